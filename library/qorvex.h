@@ -1,0 +1,186 @@
+/*
+ * qorvex.h - the seven entry points of the Qorvex file-encryption library.
+ *
+ * Both the library and the test console compile against this header. Every
+ * call is synchronous, runs on the calling thread and returns a result code.
+ *
+ * Texts are zero-terminated UTF-16 strings and are never null: an empty text
+ * is a pointer to a zero code unit. The last parameter of every function is a
+ * progress callback, or null for no progress reports.
+ *
+ * Result codes are Windows system error codes:
+ *
+ *   0     QV_SUCCESS             the operation completed
+ *   2     QV_FILE_NOT_FOUND      the source file does not exist
+ *   3     QV_PATH_NOT_FOUND      the destination folder does not exist
+ *   5     QV_ACCESS_DENIED       a file or folder may not be read or written
+ *   8     QV_NOT_ENOUGH_MEMORY   the library could not allocate what it needs
+ *   13    QV_INVALID_DATA        the input is not an encoded file or stream,
+ *                                or it is damaged (any changed, missing, added
+ *                                or reordered byte)
+ *   32    QV_SHARING_VIOLATION   another process holds one of the files
+ *   86    QV_INVALID_PASSWORD    the input is intact but the password is wrong
+ *   87    QV_INVALID_PARAMETER   a null pointer, or source and destination are
+ *                                the same file (also through a link or another
+ *                                spelling of the path)
+ *   112   QV_DISK_FULL           the destination ran out of space
+ *   1223  QV_CANCELLED           the caller asked the library to stop
+ *
+ * The library never returns any other code.
+ */
+#ifndef QORVEX_H
+#define QORVEX_H
+
+#include <stdint.h>
+#ifndef __cplusplus
+#include <uchar.h>
+#endif
+
+#if defined(_WIN32)
+#if defined(QORVEX_BUILDING)
+#define QORVEX_API __declspec(dllexport)
+#else
+#define QORVEX_API __declspec(dllimport)
+#endif
+#else
+#define QORVEX_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define QV_SUCCESS 0
+#define QV_FILE_NOT_FOUND 2
+#define QV_PATH_NOT_FOUND 3
+#define QV_ACCESS_DENIED 5
+#define QV_NOT_ENOUGH_MEMORY 8
+#define QV_INVALID_DATA 13
+#define QV_SHARING_VIOLATION 32
+#define QV_INVALID_PASSWORD 86
+#define QV_INVALID_PARAMETER 87
+#define QV_DISK_FULL 112
+#define QV_CANCELLED 1223
+
+/*
+ * The 90 bytes at offset 0 of every encoded file and stream: "Veltrane4K", a
+ * blank, the maker's 14-character host name, a blank and a fixed notice. No
+ * terminator belongs to it. An encoded file is at least QV_MINIMUM_ENCODED_SIZE
+ * bytes long, even for an empty input.
+ */
+#define QV_FILEHEADER                                                                                        \
+    "Veltrane4K veltrane4k.net -This File is protected against any kind of unauthorized access-"
+#define QV_FILEHEADER_LENGTH 90
+#define QV_MINIMUM_ENCODED_SIZE 346
+
+/* A one-byte Boolean: 0 is false, 1 is true. */
+typedef uint8_t qv_bool;
+
+/*
+ * Progress callback. done and total count bytes of the input; total is the
+ * input's full 64-bit size. The library calls it on the calling thread, from
+ * inside the call: first with done 0, last with done == total when the call
+ * succeeds. After every call it reads *cancel: 1 asks it to stop, and it then
+ * returns QV_CANCELLED (the caller may still be told 0 if the work had already
+ * finished). The caller may pump its event loop inside the callback.
+ */
+typedef void (*qv_progress)(uint64_t done, uint64_t total, qv_bool *cancel);
+
+/*
+ * A seekable byte stream that the caller implements and owns. Every operation
+ * gets the stream itself as its first argument. Counts and positions are
+ * bytes. Stream functions receive the address of the caller's variable that
+ * holds the stream; the library reads and writes through it but never frees
+ * or replaces the object.
+ */
+typedef struct qv_stream qv_stream;
+
+#define QV_SEEK_SET 0
+#define QV_SEEK_CUR 1
+#define QV_SEEK_END 2
+
+struct qv_stream {
+    /* Reads up to count bytes at the position and advances it; returns the
+       number read (0 at the end), or -1 on error. */
+    int64_t (*read)(qv_stream *stream, void *buffer, int64_t count);
+    /* Writes count bytes at the position, growing the stream as needed, and
+       advances it; returns the number written, or -1 on error. */
+    int64_t (*write)(qv_stream *stream, const void *buffer, int64_t count);
+    /* Moves the position relative to QV_SEEK_SET, QV_SEEK_CUR or QV_SEEK_END;
+       returns the new position, or -1 on error. */
+    int64_t (*seek)(qv_stream *stream, int64_t offset, int origin);
+    /* The stream's size in bytes, or -1 on error. */
+    int64_t (*size)(qv_stream *stream);
+};
+
+/*
+ * Encodes the file source into the file destination under password. The
+ * source is never changed. The output is written to a temporary file in the
+ * destination's folder and takes the destination's name only when all of it
+ * has been written and flushed; on any failure or cancel the temporary is
+ * removed and an existing destination is left as it was. The library holds an
+ * exclusive advisory lock (flock, or no sharing on Windows) on both files
+ * while it works on them.
+ */
+QORVEX_API int32_t encodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
+                                 qv_progress callback);
+
+/*
+ * Decodes the encoded file source into destination. A damaged input gives
+ * QV_INVALID_DATA and a wrong password QV_INVALID_PASSWORD, both before any
+ * output is written. No byte that failed to authenticate ever reaches the
+ * destination name: the output replaces it only after the whole input,
+ * its last chunk included, has been authenticated.
+ */
+QORVEX_API int32_t decodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
+                                 qv_progress callback);
+
+/*
+ * Overwrites the file's contents once with random bytes, flushes them,
+ * renames the file to a random name in the same folder and removes it, with
+ * progress over the file's size. The code is returned as an unsigned 32-bit
+ * value.
+ *
+ * What this does not promise: on copy-on-write or journaling file systems,
+ * on snapshots, and on flash storage with wear levelling, earlier copies of
+ * the data may survive elsewhere on the device. It is a best effort against
+ * undelete tools, not a guarantee against forensic recovery.
+ */
+QORVEX_API uint32_t deletefile_qv(const char16_t *path, qv_progress callback);
+
+/*
+ * Encode or decode the whole content of *input, wherever its position stands,
+ * and write the result into *output at its position. The encoded form is the
+ * same as that of a file. A decode writes nothing into *output unless the
+ * whole input has been authenticated.
+ */
+QORVEX_API int32_t encodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password,
+                                   qv_progress callback);
+QORVEX_API int32_t decodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password,
+                                   qv_progress callback);
+
+/*
+ * Encode or decode length bytes of input into exactly length bytes of output
+ * (both buffers hold at least length + 1 bytes; the library touches only the
+ * first length of output). The transform is length-preserving and
+ * deterministic: one password and one input always give the same output, and
+ * decodeMemory_qv inverts encodeMemory_qv for every length from 0 to
+ * 2^32 - 1. It is a keyed wide-block permutation, so every output byte
+ * depends on every input byte and on the password, and two inputs under one
+ * password do not reveal their XOR.
+ *
+ * What it does not protect: there is no room for a salt or a tag, so equal
+ * inputs under one password give equal outputs, the length is not hidden, and
+ * a change to the encoded bytes is not detected: a wrong password or damaged
+ * data decodes to garbage with QV_SUCCESS.
+ */
+QORVEX_API int32_t encodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length,
+                                   const char16_t *password, qv_progress callback);
+QORVEX_API int32_t decodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length,
+                                   const char16_t *password, qv_progress callback);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

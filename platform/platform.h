@@ -1,0 +1,49 @@
+// Host services the console needs, one interface for every system.
+// posix/ implements it now; a windows/ implementation sits beside it later.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// UTF-16 to UTF-8 as the system converter does it: an unpaired surrogate
+// becomes U+FFFD, a high-low pair becomes one four-byte character.
+std::string utf16toutf8(std::u16string_view text);
+
+// True for an existing entry that is not a folder; a link is judged by its
+// target. False for an empty path.
+bool fileexists(std::string_view utf8path);
+
+// Size of the first directory entry that matches path (wildcards allowed),
+// from the directory, never by reading the file; -1 when nothing matches.
+int64_t findfilesize(std::string_view utf8path);
+
+// A file opened for reading with no sharing: nobody else may hold it while
+// this object lives. Closed when destroyed.
+class exclusivefile
+{
+public:
+    virtual ~exclusivefile() = default;
+    // Reads up to count bytes with one read; returns the count read, -1 on error.
+    virtual int64_t read(void *buffer, int64_t count) = 0;
+};
+
+// Null when the path names no regular file or somebody else holds it.
+std::unique_ptr<exclusivefile> openexclusive(std::u16string_view path);
+
+// Milliseconds since an arbitrary fixed point, monotonic, 64-bit.
+int64_t tickcount();
+
+// The system's text for a result code, in UTF-8, without a trailing line
+// break; empty when the system has none.
+std::string systemmessage(uint32_t code);
+
+// Path rules of this system: which characters end a folder part, and the
+// one that joins a folder to a name.
+bool ispathseparator(char c);
+char preferredseparator();
+
+} // namespace platform
