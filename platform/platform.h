@@ -17,8 +17,9 @@ std::string utf16toutf8(std::u16string_view text);
 // target. False for an empty path.
 bool fileexists(std::string_view utf8path);
 
-// Size of the first directory entry that matches path (wildcards allowed),
-// from the directory, never by reading the file; -1 when nothing matches.
+// Size of the first directory entry that matches path, from the directory,
+// never by reading the file; -1 when nothing matches. The last part of the
+// path may hold the wildcards * and ?.
 int64_t findfilesize(std::string_view utf8path);
 
 // A file opened for reading with no sharing: nobody else may hold it while

@@ -1,0 +1,63 @@
+// The same on every system, so Windows builds it too instead of calling
+// WideCharToMultiByte: one converter, one set of tests, the same bytes.
+// Written by hand because the libraries at hand do not replace lone
+// surrogates with U+FFFD: iconv rejects them, std::codecvt is deprecated
+// and Qt, kept out of this layer anyway, turns them into "?".
+#include "platform.h"
+
+namespace platform {
+
+namespace {
+
+constexpr char32_t replacement = 0xFFFD;
+
+bool ishigh(char16_t unit)
+{
+    return unit >= 0xD800 && unit <= 0xDBFF;
+}
+bool islow(char16_t unit)
+{
+    return unit >= 0xDC00 && unit <= 0xDFFF;
+}
+
+void append(std::string &out, char32_t cp)
+{
+    auto byte = [&out](char32_t value) { out.push_back(static_cast<char>(value)); };
+    if (cp < 0x80) {
+        byte(cp);
+    } else if (cp < 0x800) {
+        byte(0xC0 | (cp >> 6));
+        byte(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        byte(0xE0 | (cp >> 12));
+        byte(0x80 | ((cp >> 6) & 0x3F));
+        byte(0x80 | (cp & 0x3F));
+    } else {
+        byte(0xF0 | (cp >> 18));
+        byte(0x80 | ((cp >> 12) & 0x3F));
+        byte(0x80 | ((cp >> 6) & 0x3F));
+        byte(0x80 | (cp & 0x3F));
+    }
+}
+
+} // namespace
+
+std::string utf16toutf8(std::u16string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t unit = text[i];
+        if (ishigh(unit) && i + 1 < text.size() && islow(text[i + 1])) {
+            append(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
+            ++i;
+        } else if (ishigh(unit) || islow(unit)) {
+            append(out, replacement);
+        } else {
+            append(out, unit);
+        }
+    }
+    return out;
+}
+
+} // namespace platform
