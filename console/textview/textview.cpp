@@ -1,0 +1,477 @@
+#include "textview.h"
+
+#include "utf8step.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBoundaryFinder>
+#include <QTextLayout>
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+namespace {
+// Background layout gives way to the event loop this often.
+constexpr qint64 slicenanoseconds = 4'000'000;
+constexpr int autoscrollmilliseconds = 50;
+
+// UTF-16 units that the first count bytes of a row decode to.
+qsizetype unitsin(QByteArrayView row, qsizetype count)
+{
+    const auto *data = reinterpret_cast<const uchar *>(row.data());
+    qsizetype units = 0;
+    for (qsizetype at = 0; at < count;) {
+        const utf8step step = utf8next(data + at, data + row.size());
+        units += utf16units(step);
+        at += step.length;
+    }
+    return units;
+}
+
+// Bytes of a row that decode to its first units UTF-16 units.
+qsizetype bytesfor(QByteArrayView row, qsizetype units)
+{
+    const auto *data = reinterpret_cast<const uchar *>(row.data());
+    qsizetype at = 0;
+    for (qsizetype done = 0; done < units && at < row.size();) {
+        const utf8step step = utf8next(data + at, data + row.size());
+        done += utf16units(step);
+        at += step.length;
+    }
+    return at;
+}
+} // namespace
+
+textview::textview(QWidget *parent) : QAbstractScrollArea(parent), widths(font()), rows(widths)
+{
+    setFocusPolicy(Qt::StrongFocus);
+    viewport()->setCursor(Qt::IBeamCursor);
+    horizontalScrollBar()->setRange(0, 0); // rows wrap, so there is nothing to scroll sideways
+    idle.setInterval(0);
+    connect(&idle, &QTimer::timeout, this, &textview::layoutslice);
+    rewrap();
+}
+
+textview::~textview() = default;
+
+void textview::setText(const QByteArray &text)
+{
+    bytes = text;
+    rows.settext(bytes);
+    forgetlayouts();
+    anchor = cursor = 0;
+    dragging = false;
+    autoscroll.stop();
+    syncing = true;
+    verticalScrollBar()->setValue(0);
+    syncing = false;
+    syncrows();
+}
+
+void textview::clear()
+{
+    setText({});
+}
+
+QString textview::selectedtext() const
+{
+    const qsizetype from = std::min(anchor, cursor);
+    return QString::fromUtf8(QByteArrayView(bytes).sliced(from, std::max(anchor, cursor) - from));
+}
+
+void textview::selectall()
+{
+    select(0, bytes.size());
+}
+
+void textview::copy()
+{
+    if (hasselection())
+        QGuiApplication::clipboard()->setText(selectedtext());
+}
+
+QMenu *textview::createcontextmenu()
+{
+    auto *menu = new QMenu(this);
+    QAction *copyaction = menu->addAction(tr("Copy"));
+    copyaction->setShortcut(QKeySequence::Copy);
+    copyaction->setEnabled(hasselection());
+    connect(copyaction, &QAction::triggered, this, &textview::copy);
+    QAction *allaction = menu->addAction(tr("Select All"));
+    allaction->setShortcut(QKeySequence::SelectAll);
+    allaction->setEnabled(!isempty());
+    connect(allaction, &QAction::triggered, this, &textview::selectall);
+    return menu;
+}
+
+qsizetype textview::rowcount()
+{
+    rows.layoutall();
+    updatebar();
+    return rows.rows();
+}
+
+QString textview::rowtext(qsizetype row)
+{
+    rows.layoutrows(row + 1);
+    if (row < 0 || row >= rows.rows())
+        return {};
+    const qsizetype start = rows.rowstart(row);
+    QString text = QString::fromUtf8(QByteArrayView(bytes).sliced(start, rows.rowend(row) - start));
+    for (QChar &unit : text) {
+        const char16_t code = unit.unicode();
+        if (code < 0x20 || code == 0x7F || code == 0x2028 || code == 0x2029 || code == 0xFFFC)
+            unit = QChar(char16_t(charwidths::shown(code)));
+    }
+    return text;
+}
+
+qsizetype textview::toprow() const
+{
+    return verticalScrollBar()->value();
+}
+
+int textview::rowheight() const
+{
+    return std::max(1, fontMetrics().lineSpacing());
+}
+
+int textview::pagerows() const
+{
+    return std::max(1, (viewport()->height() - margin) / rowheight());
+}
+
+qint64 textview::textwidth() const
+{
+    return qint64(std::max(0, viewport()->width() - 2 * margin)) * 64;
+}
+
+// A new width or font moves every row break: lay out again from the start as
+// far as the top row, which keeps the text it started with.
+void textview::rewrap()
+{
+    const qsizetype top = std::min(toprow(), rows.rows() - 1);
+    const qsizetype topoffset = top >= 0 ? rows.rowstart(top) : 0;
+    laidwidth = textwidth();
+    rows.setwidth(laidwidth);
+    forgetlayouts();
+    rows.layoutthrough(topoffset);
+    rows.layoutrows(rows.rowat(topoffset) + pagerows() + 1);
+    updatebar();
+    syncing = true;
+    verticalScrollBar()->setValue(int(std::min<qsizetype>(rows.rowat(topoffset), INT_MAX)));
+    syncing = false;
+    syncrows();
+}
+
+// Lays out what the view shows and brings the scroll bar in step.
+void textview::syncrows()
+{
+    if (!syncing) {
+        rows.layoutrows(toprow() + pagerows() + 1);
+        updatebar();
+    }
+    viewport()->update();
+}
+
+void textview::updatebar()
+{
+    QScrollBar *bar = verticalScrollBar();
+    const int page = pagerows();
+    const qsizetype last = std::max<qsizetype>(0, rows.estimatedrows() - page);
+    const bool wassyncing = std::exchange(syncing, true);
+    bar->setPageStep(page);
+    bar->setSingleStep(1);
+    bar->setRange(0, int(std::min<qsizetype>(last, INT_MAX)));
+    syncing = wassyncing;
+    if (rows.complete())
+        idle.stop();
+    else if (!idle.isActive())
+        idle.start();
+}
+
+// The rest of the text is laid out in slices while the window is idle, so
+// that the scroll bar soon tells the truth and a jump seldom waits.
+void textview::layoutslice()
+{
+    rows.layoutfor(slicenanoseconds);
+    updatebar();
+}
+
+QTextLayout &textview::rowlayoutof(qsizetype row)
+{
+    std::unique_ptr<QTextLayout> &known = shaped[row];
+    if (known)
+        return *known;
+    known = std::make_unique<QTextLayout>(rowtext(row), font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setTextDirection(Qt::LeftToRight);
+    option.setTabStopDistance(widths.tabstop() / 64.0);
+    known->setTextOption(option);
+    known->beginLayout();
+    QTextLine line = known->createLine();
+    if (line.isValid())
+        line.setPosition(QPointF(0, 0));
+    known->endLayout();
+    return *known;
+}
+
+void textview::forgetlayouts()
+{
+    shaped.clear();
+}
+
+bool textview::event(QEvent *e)
+{
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto *key = static_cast<QKeyEvent *>(e);
+        if (key == QKeySequence::Copy || key == QKeySequence::SelectAll) {
+            e->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+void textview::changeEvent(QEvent *e)
+{
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::FontChange) {
+        widths.setfont(font());
+        rewrap();
+    }
+}
+
+void textview::paintEvent(QPaintEvent *e)
+{
+    QPainter painter(viewport());
+    const qsizetype top = toprow();
+    const int height = rowheight();
+    const int shown = viewport()->height() / height + 2;
+    rows.layoutrows(top + shown);
+
+    const QPalette::ColorGroup group = !isEnabled()       ? QPalette::Disabled
+                                       : isActiveWindow() ? QPalette::Active
+                                                          : QPalette::Inactive;
+    const QPalette &colours = palette();
+    painter.setPen(colours.color(group, QPalette::Text));
+    QTextLayout::FormatRange highlight;
+    highlight.format.setBackground(colours.brush(group, QPalette::Highlight));
+    highlight.format.setForeground(colours.brush(group, QPalette::HighlightedText));
+    const qreal breakwidth = fontMetrics().horizontalAdvance(QLatin1Char(' '));
+    const qsizetype from = std::min(anchor, cursor);
+    const qsizetype to = std::max(anchor, cursor);
+    const QRect dirty = e->rect();
+
+    // From the row above the top, whose foot shows in the margin, as it does
+    // after a scroll moved the pixels.
+    const qsizetype first = std::max<qsizetype>(0, top - 1);
+    shaped.erase(shaped.begin(), shaped.lower_bound(first));
+    shaped.erase(shaped.lower_bound(top + shown), shaped.end());
+    for (qsizetype row = first; row < rows.rows() && row < top + shown; ++row) {
+        const int y = margin + int(row - top) * height;
+        if (y + height < dirty.top())
+            continue;
+        if (y > dirty.bottom())
+            break;
+        const QTextLayout &layout = rowlayoutof(row);
+        const qsizetype start = rows.rowstart(row);
+        const qsizetype end = rows.rowend(row);
+        QList<QTextLayout::FormatRange> selections;
+        if (std::max(from, start) < std::min(to, end)) {
+            const QByteArrayView line = QByteArrayView(bytes).sliced(start, end - start);
+            highlight.start = int(unitsin(line, std::max(from, start) - start));
+            highlight.length = int(unitsin(line, std::min(to, end) - start)) - highlight.start;
+            selections.append(highlight);
+        }
+        layout.draw(&painter, QPointF(margin, y), selections);
+        // A selected line break shows as a blank's width of highlight.
+        if (from <= end && to > end && rows.rowbreaks(row)) {
+            const qreal x = margin + layout.lineAt(0).naturalTextWidth();
+            painter.fillRect(QRectF(x, y, breakwidth, height), highlight.format.background());
+        }
+    }
+}
+
+void textview::resizeEvent(QResizeEvent *e)
+{
+    QAbstractScrollArea::resizeEvent(e);
+    if (textwidth() != laidwidth)
+        rewrap();
+    else
+        syncrows();
+}
+
+void textview::scrollContentsBy(int, int dy)
+{
+    if (syncing || std::abs(dy) >= pagerows()) {
+        syncrows();
+        return;
+    }
+    rows.layoutrows(toprow() + pagerows() + 1);
+    updatebar();
+    viewport()->scroll(0, dy * rowheight());
+}
+
+void textview::keyPressEvent(QKeyEvent *e)
+{
+    QScrollBar *bar = verticalScrollBar();
+    if (e == QKeySequence::SelectAll) {
+        selectall();
+    } else if (e == QKeySequence::Copy) {
+        copy();
+    } else if (e->key() == Qt::Key_PageDown) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    } else if (e->key() == Qt::Key_PageUp) {
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    } else if (e->key() == Qt::Key_Down) {
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    } else if (e->key() == Qt::Key_Up) {
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    } else if (e->key() == Qt::Key_Home) {
+        bar->setValue(0);
+    } else if (e->key() == Qt::Key_End) {
+        rows.layoutall();
+        updatebar();
+        bar->setValue(bar->maximum());
+    } else {
+        QAbstractScrollArea::keyPressEvent(e);
+        return;
+    }
+    e->accept();
+}
+
+qsizetype textview::offsetat(QPoint pos)
+{
+    const int y = pos.y() - margin;
+    const int height = rowheight();
+    const qsizetype row = toprow() + (y >= 0 ? y / height : -1 - (-y - 1) / height);
+    if (row < 0)
+        return 0;
+    rows.layoutrows(row + 1);
+    if (row >= rows.rows())
+        return bytes.size();
+    const int unit = rowlayoutof(row).lineAt(0).xToCursor(pos.x() - margin);
+    const qsizetype start = rows.rowstart(row);
+    return start + bytesfor(QByteArrayView(bytes).sliced(start, rows.rowend(row) - start), unit);
+}
+
+void textview::select(qsizetype from, qsizetype to)
+{
+    anchor = std::clamp<qsizetype>(from, 0, bytes.size());
+    cursor = std::clamp<qsizetype>(to, 0, bytes.size());
+    viewport()->update();
+}
+
+void textview::dragto(QPoint pos)
+{
+    lastdrag = pos;
+    select(anchor, offsetat(pos));
+}
+
+void textview::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(e);
+        return;
+    }
+    const QPoint pos = e->position().toPoint();
+    if (e->modifiers() & Qt::ShiftModifier) {
+        dragto(pos);
+    } else {
+        const qsizetype at = offsetat(pos);
+        select(at, at);
+        lastdrag = pos;
+    }
+    dragging = true;
+    e->accept();
+}
+
+void textview::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!dragging || !(e->buttons() & Qt::LeftButton)) {
+        QAbstractScrollArea::mouseMoveEvent(e);
+        return;
+    }
+    const QPoint pos = e->position().toPoint();
+    dragto(pos);
+    if (pos.y() < 0 || pos.y() >= viewport()->height())
+        autoscroll.start(autoscrollmilliseconds, this);
+    else
+        autoscroll.stop();
+    e->accept();
+}
+
+void textview::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton || !dragging) {
+        QAbstractScrollArea::mouseReleaseEvent(e);
+        return;
+    }
+    dragging = false;
+    autoscroll.stop();
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (hasselection() && clipboard->supportsSelection())
+        clipboard->setText(selectedtext(), QClipboard::Selection);
+    e->accept();
+}
+
+void textview::mouseDoubleClickEvent(QMouseEvent *e)
+{
+    if (e->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mouseDoubleClickEvent(e);
+        return;
+    }
+    const qsizetype at = offsetat(e->position().toPoint());
+    const qsizetype row = rows.rowat(at);
+    if (row >= rows.rows()) {
+        e->accept();
+        return;
+    }
+    const qsizetype start = rows.rowstart(row);
+    const QByteArrayView line = QByteArrayView(bytes).sliced(start, rows.rowend(row) - start);
+    const QString text = rowtext(row);
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
+    const qsizetype unit = unitsin(line, at - start);
+    finder.setPosition(unit);
+    qsizetype first = finder.isAtBoundary() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
+                          ? unit
+                          : finder.toPreviousBoundary();
+    finder.setPosition(unit);
+    qsizetype last = finder.toNextBoundary();
+    first = first < 0 ? 0 : first;
+    last = last < 0 ? text.size() : last;
+    select(start + bytesfor(line, first), start + bytesfor(line, last));
+    dragging = false;
+    e->accept();
+}
+
+void textview::contextMenuEvent(QContextMenuEvent *e)
+{
+    const std::unique_ptr<QMenu> menu(createcontextmenu());
+    menu->exec(e->globalPos());
+}
+
+void textview::timerEvent(QTimerEvent *e)
+{
+    if (e->timerId() != autoscroll.timerId()) {
+        QAbstractScrollArea::timerEvent(e);
+        return;
+    }
+    QScrollBar *bar = verticalScrollBar();
+    if (lastdrag.y() < 0)
+        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+    else if (lastdrag.y() >= viewport()->height())
+        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+    dragto(lastdrag);
+}

@@ -1,0 +1,98 @@
+// A read-only view of bytes shown as UTF-8, wrapped at its width, that does
+// work only for the rows it shows, so that megabytes on one line stay fast.
+#pragma once
+
+#include "charwidths.h"
+#include "rowlayout.h"
+
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QByteArray>
+#include <QPoint>
+#include <QTimer>
+
+#include <map>
+#include <memory>
+
+class QMenu;
+class QTextLayout;
+
+// Shown: valid UTF-8 as its characters; every byte that is not part of a valid
+// sequence as one U+FFFD, as QString::fromUtf8 decodes it; a zero byte and the
+// other control characters but tab as their Control Pictures (U+2400 for zero);
+// U+2028 and U+2029 as U+2424 and U+FFFC as U+FFFD, since the text engine would
+// break the row or leave an empty object there. CR LF, LF and CR break rows.
+// Copied: the selected bytes decoded by QString::fromUtf8, so control
+// characters and line breaks come through as they are and invalid bytes as
+// U+FFFD.
+class textview : public QAbstractScrollArea
+{
+    Q_OBJECT
+
+public:
+    // Space between the viewport's edges and the text, in pixels.
+    static constexpr int margin = 4;
+
+    explicit textview(QWidget *parent = nullptr);
+    ~textview() override;
+
+    void setText(const QByteArray &bytes);
+    QByteArray text() const { return bytes; }
+    bool isempty() const { return bytes.isEmpty(); }
+    void clear();
+
+    bool hasselection() const { return anchor != cursor; }
+    // The selected bytes as UTF-8 text.
+    QString selectedtext() const;
+    void selectall();
+    void copy();
+    // Copy and Select All; the caller owns the menu.
+    QMenu *createcontextmenu();
+
+    // Rows at the current width; rowcount lays out the whole text first.
+    qsizetype rowcount();
+    QString rowtext(qsizetype row);
+    qsizetype toprow() const;
+
+protected:
+    bool event(QEvent *e) override;
+    void changeEvent(QEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+    void timerEvent(QTimerEvent *e) override;
+
+private:
+    int rowheight() const;
+    int pagerows() const;
+    qint64 textwidth() const;
+    void rewrap();
+    void syncrows();
+    void updatebar();
+    void layoutslice();
+    QTextLayout &rowlayoutof(qsizetype row);
+    void forgetlayouts();
+    qsizetype offsetat(QPoint pos);
+    void select(qsizetype from, qsizetype to);
+    void dragto(QPoint pos);
+
+    QByteArray bytes;
+    charwidths widths;
+    rowlayout rows;
+    qint64 laidwidth = -1;
+    qsizetype anchor = 0;
+    qsizetype cursor = 0;
+    bool dragging = false;
+    bool syncing = false;
+    QPoint lastdrag;
+    QBasicTimer autoscroll;
+    QTimer idle;
+    // Shaped rows of the last paint, so that a scroll step shapes only the new rows.
+    std::map<qsizetype, std::unique_ptr<QTextLayout>> shaped;
+};
