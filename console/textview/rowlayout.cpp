@@ -7,6 +7,15 @@
 
 #include <algorithm>
 
+namespace {
+bool ismark(char32_t code)
+{
+    const QChar::Category category = QChar::category(code);
+    return category == QChar::Mark_NonSpacing || category == QChar::Mark_SpacingCombining ||
+           category == QChar::Mark_Enclosing;
+}
+} // namespace
+
 void rowlayout::settext(const QByteArray &text)
 {
     bytes = text;
@@ -78,6 +87,7 @@ qsizetype rowlayout::nextstart(qsizetype start, bool &atend) const
     while (at < size) {
         const uchar byte = data[at];
         qint64 advance;
+        char32_t code = byte;
         int length = 1;
         bool blank = false;
         if (byte < 0x80) {
@@ -95,11 +105,12 @@ qsizetype rowlayout::nextstart(qsizetype start, bool &atend) const
         } else {
             const utf8step step = utf8next(data + at, data + size);
             length = step.length;
-            advance = widths.width(step.code);
+            code = step.code;
+            advance = widths.width(code);
         }
-        // Blanks may hang past the edge; characters of no width stay with the
-        // one before them; every row holds at least one character.
-        if (!blank && advance > 0 && at > start && x + advance > width)
+        // Blanks may hang past the edge; marks and characters of no width stay
+        // with the one before them; every row holds at least one character.
+        if (!blank && advance > 0 && at > start && x + advance > width && !ismark(code))
             return afterblank > start ? afterblank : at;
         x += advance;
         at += length;

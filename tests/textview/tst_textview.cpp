@@ -1,0 +1,459 @@
+#include "textview.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFontInfo>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWheelEvent>
+
+#include <cmath>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+// Cells are the advance of one character of the fixed-pitch test font; the
+// view is sized so that exactly the wanted number of cells fits in a row.
+class tst_textview : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void keepsbytes_data();
+    void keepsbytes();
+    void shows_data();
+    void shows();
+    void wraps_data();
+    void wraps();
+    void wrapsalonglineonitsown();
+    void scrollbarcomesright();
+    void resizerewraps();
+    void resizekeepsthetoptext();
+    void endshowsthelastrow_data();
+    void endshowsthelastrow();
+    void wheelandpagescroll();
+    void dragcopies_data();
+    void dragcopies();
+    void shiftclickextends();
+    void doubleclickselectsaword();
+    void selectallcopies();
+    void contextmenu();
+    void disabledtakesnoinput();
+    void settextstartsover();
+
+private:
+    void setcells(int columns, int rows = 8);
+    QStringList shownrows();
+    QPoint at(int row, qreal column) const;
+    void drag(QPoint from, QPoint to);
+    int pagerows() const;
+
+    std::unique_ptr<textview> view;
+    qreal cell = 0;
+    int lineheight = 0;
+};
+
+void tst_textview::init()
+{
+    view = std::make_unique<textview>();
+    QFont font(QStringLiteral("Liberation Mono"));
+    font.setPixelSize(16);
+    view->setFont(font);
+    QVERIFY2(QFontInfo(font).fixedPitch(), "the tests need a fixed-pitch font (fonts-liberation)");
+    cell = QFontMetricsF(font).horizontalAdvance(QLatin1Char('x'));
+    lineheight = QFontMetrics(font).lineSpacing();
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn); // keeps the viewport's width fixed
+    view->show();
+    QVERIFY(QTest::qWaitForWindowExposed(view.get()));
+    setcells(40);
+    view->setFocus();
+    QGuiApplication::clipboard()->clear();
+}
+
+void tst_textview::cleanup()
+{
+    view.reset();
+}
+
+void tst_textview::setcells(int columns, int rows)
+{
+    const QSize frame = view->size() - view->viewport()->size();
+    const int width = int(std::ceil(columns * cell + cell / 2)) + 2 * textview::margin;
+    view->resize(frame + QSize(width, rows * lineheight + textview::margin));
+    QCOMPARE(view->viewport()->width(), width);
+}
+
+QStringList tst_textview::shownrows()
+{
+    QStringList shown;
+    for (qsizetype row = 0; row < view->rowcount(); ++row)
+        shown.append(view->rowtext(row));
+    return shown;
+}
+
+// The middle of a row on screen, a quarter cell into the given column.
+QPoint tst_textview::at(int row, qreal column) const
+{
+    return QPoint(int(textview::margin + (column + 0.25) * cell),
+                  textview::margin + row * lineheight + lineheight / 2);
+}
+
+void tst_textview::drag(QPoint from, QPoint to)
+{
+    QWidget *viewport = view->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, from);
+    QTest::mouseMove(viewport, (from + to) / 2);
+    QTest::mouseMove(viewport, to);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, to);
+}
+
+int tst_textview::pagerows() const
+{
+    return (view->viewport()->height() - textview::margin) / lineheight;
+}
+
+void tst_textview::keepsbytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray every;
+    for (int byte = 0; byte < 256; ++byte)
+        every.append(char(byte));
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("ascii") << QByteArray("plain text");
+    QTest::newRow("multibyte") << QByteArray("\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80");
+    QTest::newRow("invalid") << QByteArray("\xff\xfe\x80\xc3(\xed\xa0\x80\xf4\x90\x80\x80\xe2\x82");
+    QTest::newRow("zeros") << QByteArray("a\0\0b\0", 5);
+    QTest::newRow("line breaks") << QByteArray("a\r\nb\rc\n\n\r\r\n");
+    QTest::newRow("every byte") << every;
+}
+
+void tst_textview::keepsbytes()
+{
+    QFETCH(QByteArray, bytes);
+    view->setText(bytes);
+    QCOMPARE(view->text(), bytes);
+    QCOMPARE(view->isempty(), bytes.isEmpty());
+    view->selectall();
+    QCOMPARE(view->selectedtext(), QString::fromUtf8(bytes));
+    QCOMPARE(view->text(), bytes);
+
+    view->clear();
+    QVERIFY(view->isempty());
+    QVERIFY(view->text().isEmpty());
+    QVERIFY(!view->hasselection());
+    QCOMPARE(shownrows(), QStringList{QString()});
+}
+
+void tst_textview::shows_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("rows");
+    const QString bad(QChar(0xFFFD));
+    QTest::newRow("valid multibyte") << QByteArray("\xc3\xa4\xe2\x82\xac\xf0\x9f\x98\x80")
+                                     << QStringList{u"ä€😀"_s};
+    QTest::newRow("zero byte") << QByteArray("a\0b", 3) << QStringList{u"a\u2400b"_s};
+    QTest::newRow("controls") << QByteArray("\x01\x1f\x7f") << QStringList{u"\u2401\u241f\u2421"_s};
+    QTest::newRow("tab stays") << QByteArray("a\tb") << QStringList{u"a\tb"_s};
+    QTest::newRow("invalid byte") << QByteArray("a\xff"
+                                                "b")
+                                  << QStringList{u"a\uFFFDb"_s};
+    QTest::newRow("cut sequence") << QByteArray("\xe2\x82") << QStringList{bad + bad};
+    QTest::newRow("overlong") << QByteArray("\xc0\xaf") << QStringList{bad + bad};
+    QTest::newRow("surrogate") << QByteArray("\xed\xa0\x80") << QStringList{bad + bad + bad};
+    QTest::newRow("past U+10FFFF") << QByteArray("\xf4\x90\x80\x80") << QStringList{bad + bad + bad + bad};
+    QTest::newRow("separators") << QStringLiteral("a\u2028b\u2029c\uFFFC").toUtf8()
+                                << QStringList{u"a\u2424b\u2424c\uFFFD"_s};
+    QTest::newRow("CR LF, LF, CR") << QByteArray("a\r\nb\nc\rd")
+                                   << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+    QTest::newRow("break at the end") << QByteArray("a\r\n") << QStringList{u"a"_s, u""_s};
+    QTest::newRow("LF then CR") << QByteArray("\n\r") << QStringList{u""_s, u""_s, u""_s};
+    QTest::newRow("CR then CR LF") << QByteArray("a\r\r\nb") << QStringList{u"a"_s, u""_s, u"b"_s};
+    QTest::newRow("empty") << QByteArray() << QStringList{u""_s};
+}
+
+void tst_textview::shows()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, rows);
+    view->setText(bytes);
+    QCOMPARE(shownrows(), rows);
+}
+
+void tst_textview::wraps_data()
+{
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QStringList>("rows");
+    const QString ten(10, QLatin1Char('x'));
+    QTest::newRow("run broken at the width")
+        << 10 << QString(25, QLatin1Char('x')) << QStringList{ten, ten, u"xxxxx"_s};
+    QTest::newRow("exact fit") << 10 << ten << QStringList{ten};
+    QTest::newRow("after the last blank")
+        << 10 << QStringLiteral("aaa bbb ccc ddd") << QStringList{u"aaa bbb "_s, u"ccc ddd"_s};
+    QTest::newRow("blanks hang") << 10 << QStringLiteral("aaaaaaaaaa   bbb")
+                                 << QStringList{u"aaaaaaaaaa   "_s, u"bbb"_s};
+    QTest::newRow("long word after a blank")
+        << 10 << QStringLiteral("a bbbbbbbbbbbbbb") << QStringList{u"a "_s, u"bbbbbbbbbb"_s, u"bbbb"_s};
+    QTest::newRow("two-byte letters take a cell")
+        << 10 << QString(15, QChar(0xE4)) << QStringList{QString(10, QChar(0xE4)), QString(5, QChar(0xE4))};
+    QTest::newRow("tab to the next stop")
+        << 10 << QStringLiteral("ab\tcdefgh") << QStringList{u"ab\t"_s, u"cdefgh"_s};
+    QTest::newRow("mark stays with its letter")
+        << 3 << QStringLiteral("abe\u0312f") << QStringList{u"abe\u0312"_s, u"f"_s};
+    QTest::newRow("line break starts a row")
+        << 5 << QStringLiteral("aaa\r\nbbbbbb") << QStringList{u"aaa"_s, u"bbbbb"_s, u"b"_s};
+}
+
+void tst_textview::wraps()
+{
+    QFETCH(int, columns);
+    QFETCH(QString, text);
+    QFETCH(QStringList, rows);
+    setcells(columns);
+    view->setText(text.toUtf8());
+    QCOMPARE(shownrows(), rows);
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+}
+
+void tst_textview::wrapsalonglineonitsown()
+{
+    setcells(10);
+    QByteArray line;
+    for (int i = 0; i < 100000; ++i)
+        line.append("0123456789");
+    view->setText(line);
+    QCOMPARE(view->rowcount(), 100000);
+    QCOMPARE(view->rowtext(0), QStringLiteral("0123456789"));
+    QCOMPARE(view->rowtext(99999), QStringLiteral("0123456789"));
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+}
+
+// The rows past the screen are laid out while the window is idle, and then
+// the scroll bar's range is exact.
+void tst_textview::scrollbarcomesright()
+{
+    setcells(10, 8);
+    QByteArray text;
+    for (int i = 0; i < 30000; ++i)
+        text.append("abcdefghijklmnopqrstuvwxyz");
+    view->setText(text);
+    QTRY_COMPARE(view->verticalScrollBar()->maximum(), 78000 - pagerows());
+}
+
+void tst_textview::resizerewraps()
+{
+    view->setText(QByteArray(100, 'x'));
+    setcells(10);
+    QCOMPARE(view->rowcount(), 10);
+    setcells(20);
+    QCOMPARE(view->rowcount(), 5);
+    setcells(50);
+    QCOMPARE(view->rowcount(), 2);
+    QVERIFY(!view->horizontalScrollBar()->isVisible());
+}
+
+void tst_textview::resizekeepsthetoptext()
+{
+    QByteArray text;
+    for (int i = 0; i < 1000; ++i)
+        text.append(QByteArray::number(i).rightJustified(4, '0').prepend("line ").append("\r\n"));
+    setcells(20);
+    view->setText(text);
+    view->verticalScrollBar()->setValue(500);
+    QCOMPARE(view->rowtext(view->toprow()), QStringLiteral("line 0500"));
+
+    setcells(5);
+    QCOMPARE(view->rowtext(view->toprow()), QStringLiteral("line "));
+    QCOMPARE(view->rowtext(view->toprow() + 1), QStringLiteral("0500"));
+}
+
+void tst_textview::endshowsthelastrow_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("lastrow");
+    QByteArray lines;
+    for (int i = 0; i < 1000; ++i)
+        lines.append("line " + QByteArray::number(i) + "\r\n");
+    lines.append("the end");
+    QByteArray oneline;
+    for (int i = 0; i < 50000; ++i)
+        oneline.append("0123456789");
+    oneline.append("abc");
+    QTest::newRow("lines, End") << lines << int(Qt::Key_End) << QStringLiteral("the end");
+    QTest::newRow("lines, PageDown") << lines << int(Qt::Key_PageDown) << QStringLiteral("the end");
+    QTest::newRow("one line, End") << oneline << int(Qt::Key_End) << QStringLiteral("abc");
+    QTest::newRow("one line, wheel") << oneline << 0 << QStringLiteral("abc");
+}
+
+void tst_textview::endshowsthelastrow()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, key);
+    QFETCH(QString, lastrow);
+    setcells(10, 6);
+    view->setText(text);
+    for (int turn = 0; turn < 200000; ++turn) {
+        const qsizetype top = view->toprow();
+        if (key == 0) {
+            const QPoint middle = view->viewport()->rect().center();
+            QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120 * 50),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(view->viewport(), &wheel);
+        } else {
+            QTest::keyClick(view.get(), Qt::Key(key));
+        }
+        if (view->toprow() == top)
+            break;
+    }
+    // The bottom row on screen is the last one: dragging across it copies it.
+    const int bottom = pagerows() - 1;
+    drag(at(bottom, 0), QPoint(view->viewport()->width() - 1, at(bottom, 0).y()));
+    QCOMPARE(view->selectedtext(), lastrow);
+    QCOMPARE(view->toprow() + pagerows(), view->rowcount());
+}
+
+void tst_textview::wheelandpagescroll()
+{
+    QByteArray text;
+    for (int i = 0; i < 1000; ++i)
+        text.append("line\n");
+    view->setText(text);
+    const QPoint middle = view->viewport()->rect().center();
+    QWheelEvent wheel(middle, view->viewport()->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    QCOMPARE(view->toprow(), QApplication::wheelScrollLines());
+    QTest::keyClick(view.get(), Qt::Key_PageDown);
+    QCOMPARE(view->toprow(), QApplication::wheelScrollLines() + pagerows());
+    QTest::keyClick(view.get(), Qt::Key_Down);
+    QCOMPARE(view->toprow(), QApplication::wheelScrollLines() + pagerows() + 1);
+    QTest::keyClick(view.get(), Qt::Key_Home);
+    QCOMPARE(view->toprow(), 0);
+}
+
+void tst_textview::dragcopies_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QPoint>("from"); // row, column
+    QTest::addColumn<QPoint>("to");
+    QTest::addColumn<QString>("copied");
+    QTest::addColumn<int>("columns");
+    QTest::newRow("within a row") << QByteArray("hello world") << QPoint(0, 2) << QPoint(0, 7) << u"llo w"_s
+                                  << 40;
+    QTest::newRow("right to left") << QByteArray("hello world") << QPoint(0, 7) << QPoint(0, 2) << u"llo w"_s
+                                   << 40;
+    QTest::newRow("across CR LF") << QByteArray("hello\r\nworld") << QPoint(0, 2) << QPoint(1, 3)
+                                  << u"llo\r\nwor"_s << 40;
+    QTest::newRow("across a wrap") << QByteArray("abcdefghijklmno") << QPoint(0, 8) << QPoint(1, 2)
+                                   << u"ijkl"_s << 10;
+    QTest::newRow("past a row's end")
+        << QByteArray("ab\ncd") << QPoint(0, 0) << QPoint(0, 8) << u"ab"_s << 40;
+    QTest::newRow("below the last row")
+        << QByteArray("ab\ncd") << QPoint(0, 1) << QPoint(5, 0) << u"b\ncd"_s << 40;
+    QTest::newRow("multibyte") << QByteArray("a\xc3\xa4\xe2\x82\xac"
+                                             "b")
+                               << QPoint(0, 1) << QPoint(0, 3) << QStringLiteral("ä€") << 40;
+    QTest::newRow("invalid bytes") << QByteArray("a\xff\xfe"
+                                                 "b")
+                                   << QPoint(0, 0) << QPoint(0, 4) << QStringLiteral("a\uFFFD\uFFFDb") << 40;
+    QTest::newRow("zero byte") << QByteArray("a\0b", 3) << QPoint(0, 0) << QPoint(0, 3)
+                               << QString::fromUtf16(u"a\0b", 3) << 40;
+}
+
+void tst_textview::dragcopies()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(QPoint, from);
+    QFETCH(QPoint, to);
+    QFETCH(QString, copied);
+    QFETCH(int, columns);
+    setcells(columns);
+    view->setText(text);
+    drag(at(from.x(), from.y()), at(to.x(), to.y()));
+    QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), copied);
+}
+
+void tst_textview::shiftclickextends()
+{
+    view->setText("hello world");
+    QWidget *viewport = view->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at(0, 1));
+    QVERIFY(!view->hasselection());
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, at(0, 4));
+    QCOMPARE(view->selectedtext(), QStringLiteral("ell"));
+    QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier, at(0, 8));
+    QCOMPARE(view->selectedtext(), QStringLiteral("ello wo"));
+}
+
+void tst_textview::doubleclickselectsaword()
+{
+    view->setText("alpha beta gamma");
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, at(0, 7));
+    QCOMPARE(view->selectedtext(), QStringLiteral("beta"));
+}
+
+void tst_textview::selectallcopies()
+{
+    const QByteArray text("first\r\nsecond \xc3\xa4\nthird\rlast");
+    view->setText(text);
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromUtf8(text));
+}
+
+void tst_textview::contextmenu()
+{
+    const QByteArray text("one\r\ntwo");
+    view->setText(text);
+    const std::unique_ptr<QMenu> before(view->createcontextmenu());
+    QList<QAction *> actions = before->actions();
+    QCOMPARE(actions.size(), 2);
+    QCOMPARE(actions[0]->text(), QStringLiteral("Copy"));
+    QCOMPARE(actions[1]->text(), QStringLiteral("Select All"));
+    QVERIFY(!actions[0]->isEnabled());
+    actions[1]->trigger();
+
+    const std::unique_ptr<QMenu> after(view->createcontextmenu());
+    QVERIFY(after->actions()[0]->isEnabled());
+    after->actions()[0]->trigger();
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("one\r\ntwo"));
+}
+
+void tst_textview::disabledtakesnoinput()
+{
+    view->setText("some text here");
+    view->setEnabled(false);
+    drag(at(0, 0), at(0, 6));
+    QTest::keyClick(view.get(), Qt::Key_A, Qt::ControlModifier);
+    QVERIFY(!view->hasselection());
+
+    view->setEnabled(true);
+    view->setFocus();
+    drag(at(0, 0), at(0, 4));
+    QCOMPARE(view->selectedtext(), QStringLiteral("some"));
+}
+
+void tst_textview::settextstartsover()
+{
+    QByteArray text;
+    for (int i = 0; i < 1000; ++i)
+        text.append("row\n");
+    view->setText(text);
+    QTest::keyClick(view.get(), Qt::Key_End);
+    view->selectall();
+    QVERIFY(view->toprow() > 0);
+    view->setText("new");
+    QCOMPARE(view->toprow(), 0);
+    QVERIFY(!view->hasselection());
+    QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+}
+
+QTEST_MAIN(tst_textview)
+#include "tst_textview.moc"
