@@ -1,0 +1,314 @@
+#include "Test1.h"
+
+#include "Test1state.h"
+#include "convert.h"
+#include "memo.h"
+#include "opendialog.h"
+#include "platform.h"
+#include "ui_Test1.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QIcon>
+#include <array>
+#include <string>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+TForm1 *Form1 = nullptr;
+
+bool cancelrequested = false;
+int64_t starttick = 0;
+int64_t endtick = 0;
+QByteArray resultbuffer;
+
+void releasestate()
+{
+    resultbuffer = QByteArray();
+}
+
+namespace {
+
+// The password box shows its text masked; the eye at its end reveals it.
+void addrevealtoggle(QLineEdit *edit)
+{
+    auto *reveal = edit->addAction(QIcon(u":/reveal.png"_s), QLineEdit::TrailingPosition);
+    reveal->setObjectName(u"revealpassword"_s);
+    reveal->setCheckable(true);
+    reveal->setToolTip(QCoreApplication::translate("TForm1", "Show password"));
+    QObject::connect(reveal, &QAction::toggled, edit, [edit, reveal](bool shown) {
+        edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        reveal->setIcon(QIcon(shown ? u":/conceal.png"_s : u":/reveal.png"_s));
+        reveal->setToolTip(shown ? QCoreApplication::translate("TForm1", "Hide password")
+                                 : QCoreApplication::translate("TForm1", "Show password"));
+    });
+}
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>())
+{
+    Q_INIT_RESOURCE(testbench);
+    ui->setupUi(this);
+    Button1 = ui->Button1;
+    Button10 = ui->Button10;
+    Button2 = ui->Button2;
+    Button3 = ui->Button3;
+    Button4 = ui->Button4;
+    Button5 = ui->Button5;
+    Button6 = ui->Button6;
+    Button7 = ui->Button7;
+    Button8 = ui->Button8;
+    Button9 = ui->Button9;
+    CheckBox1 = ui->CheckBox1;
+    Edit1 = ui->Edit1;
+    Edit2 = ui->Edit2;
+    Edit3 = ui->Edit3;
+    Edit4 = ui->Edit4;
+    Label1 = ui->Label1;
+    Label2 = ui->Label2;
+    Label3 = ui->Label3;
+    Memo1 = ui->Memo1;
+    Memo2 = ui->Memo2;
+    Memo3 = ui->Memo3;
+    OpenDialog1 = new TOpenDialog(this);
+    ProgressBar1 = ui->ProgressBar1;
+
+    // Fixed size, title bar with the system menu and the close box only.
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::CustomizeWindowHint);
+    setFixedSize(1106, 833);
+    move(619, 126);
+
+    // Captions size themselves to their text, as in the designer's toolkit,
+    // so a wider font than the designer's does not cut them off.
+    for (QWidget *caption : std::initializer_list<QWidget *>{Label1, Label2, Label3, CheckBox1})
+        caption->resize(caption->sizeHint().expandedTo(caption->size()));
+    for (TMemo *memo : {Memo1, Memo2}) {
+        QFont font = memo->font();
+        font.setFixedPitch(true);
+        font.setStyleHint(QFont::TypeWriter);
+        memo->setFont(font);
+    }
+
+    // Kept out of the stored design: the password is a setting.
+    Edit4->setText(qEnvironmentVariable("TESTBENCH_PASSWORD", u"90725146"_s));
+    addrevealtoggle(Edit4);
+
+    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
+    connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
+    connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Change);
+    for (QLineEdit *edit : {Edit1, Edit2, Edit3})
+        connect(edit, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
+    connect(Memo1, &TMemo::changed, this, &TForm1::Edit1Change);
+
+    Form1 = this;
+    FormCreate();
+}
+
+TForm1::~TForm1()
+{
+    if (Form1 == this)
+        Form1 = nullptr;
+}
+
+QByteArray testtext()
+{
+    constexpr int repetitions = 1067008;
+    constexpr int linelength = 36;
+    QByteArray text;
+    text.reserve(3224418);
+    std::u16string line;
+    bool first = true;
+    const auto addline = [&] {
+        if (!first)
+            text += "\r\n";
+        first = false;
+        text += platform::utf16toutf8(line);
+        line.clear();
+    };
+    unsigned int c = 33;
+    int n = 0;
+    for (int i = 0; i < repetitions; ++i) {
+        line += static_cast<char16_t>(c);
+        ++c;
+        ++n;
+        if (n > linelength - 1) {
+            addline();
+            n = 0;
+        }
+        if (c > 0xFFFC) {
+            // n goes on: the line after a wrap ends early.
+            c = 33;
+            addline();
+        }
+    }
+    return text;
+}
+
+void TForm1::FormCreate()
+{
+    // Built whole and written once: one change, no per-line signals.
+    Memo1->settext(testtext());
+    refreshcontrols();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    FormClose(event);
+}
+
+void TForm1::FormClose(QCloseEvent *event)
+{
+    cancelrequested = true;
+    if (running) {
+        closepending = true;
+        event->ignore();
+        return;
+    }
+    // Freed on close; being the last window, this ends the program.
+    setAttribute(Qt::WA_DeleteOnClose);
+    event->accept();
+}
+
+void TForm1::refreshcontrols()
+{
+    locked = false;
+    CheckBox1->setEnabled(true);
+    Edit1->setEnabled(true);
+    Button9->setEnabled(true);
+    Edit3->setEnabled(true);
+    Button1->setEnabled(platform::fileexists(toutf8(Edit1->text())));
+    Edit4->setEnabled(true);
+    Button4->setEnabled(isv4kfile(toutf16(Edit3->text())));
+    Edit2->setEnabled(true);
+    Button10->setEnabled(true);
+    Button2->setEnabled(platform::fileexists(toutf8(Edit2->text())));
+    Button5->setEnabled(!Memo1->isempty());
+    Button6->setEnabled(!Memo2->isempty() && !resultbuffer.isEmpty());
+    Button7->setEnabled(!Memo1->isempty());
+    Button8->setEnabled(!Memo2->isempty() && !resultbuffer.isEmpty());
+    Button3->setEnabled(CheckBox1->isChecked());
+    QCoreApplication::processEvents();
+}
+
+void TForm1::setbusy()
+{
+    locked = true;
+    for (QWidget *control :
+         std::initializer_list<QWidget *>{CheckBox1, Edit1, Button9, Edit3, Button1, Edit4, Button4, Edit2,
+                                          Button10, Button2, Button5, Button6, Button7, Button8})
+        control->setEnabled(false);
+    Button3->setEnabled(CheckBox1->isChecked());
+    QCoreApplication::processEvents();
+}
+
+void TForm1::Button3Click()
+{
+    cancelrequested = true;
+}
+
+void TForm1::Button9Click()
+{
+    if (!OpenDialog1->execute())
+        return;
+    const QString chosen = OpenDialog1->filename();
+    Edit1->setText(chosen);
+    Edit3->setText(addbackslash(folderpart(chosen)) + u"Encoded_"_s + namepart(chosen));
+}
+
+void TForm1::Button10Click()
+{
+    if (OpenDialog1->execute())
+        Edit2->setText(OpenDialog1->filename());
+}
+
+void TForm1::CheckBox1Change()
+{
+    if (!locked)
+        refreshcontrols();
+}
+
+void TForm1::Edit1Change()
+{
+    if (!locked)
+        refreshcontrols();
+}
+
+bool TForm1::isv4kfile(std::u16string_view path)
+{
+    try {
+        // No sharing while it is checked: a file the library works on is
+        // held, and so is not an encoded file meanwhile.
+        const auto file = platform::openexclusive(path);
+        if (!file)
+            return false;
+        std::array<char, fileheader.size() + 2> buffer{};
+        if (file->read(buffer.data(), fileheader.size()) != static_cast<int64_t>(fileheader.size()))
+            return false;
+        const std::string_view header(buffer.data(), fileheader.size());
+        // Taken from the directory while the file is still held.
+        const int64_t size = getfilesize(path);
+        return header == fileheader && static_cast<int64_t>(fileheader.size()) + 255 < size;
+    } catch (...) {
+        return false;
+    }
+}
+
+int64_t TForm1::getfilesize(std::u16string_view path)
+{
+    return platform::findfilesize(platform::utf16toutf8(path));
+}
+
+TForm1::operationscope::operationscope(TForm1 &form) : form(form), owner(!form.running)
+{
+    form.running = true;
+}
+
+TForm1::operationscope::~operationscope()
+{
+    if (!owner)
+        return;
+    form.running = false;
+    if (std::exchange(form.closepending, false))
+        form.close();
+}
+
+namespace {
+
+bool isseparatorat(const QString &text, qsizetype at)
+{
+    const char16_t c = text.at(at).unicode();
+    return c < 0x80 && platform::ispathseparator(static_cast<char>(c));
+}
+
+qsizetype namestart(const QString &path)
+{
+    qsizetype at = path.size();
+    while (at > 0 && !isseparatorat(path, at - 1))
+        --at;
+    return at;
+}
+
+} // namespace
+
+QString folderpart(const QString &path)
+{
+    return path.left(namestart(path));
+}
+
+QString namepart(const QString &path)
+{
+    return path.mid(namestart(path));
+}
+
+QString addbackslash(const QString &path)
+{
+    const QChar separator = QLatin1Char(platform::preferredseparator());
+    if (path.isEmpty() || path.endsWith(separator))
+        return path;
+    return path + separator;
+}

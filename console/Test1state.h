@@ -1,0 +1,29 @@
+// The window module's state: one of each, shared by the window and the
+// operations that run in it. Everything starts zero or empty.
+#pragma once
+
+#include "qorvex.h"
+
+#include <QByteArray>
+#include <cstdint>
+#include <string_view>
+
+// Set by Cancel and by closing the window; cleared when an operation opens.
+extern bool cancelrequested;
+
+// Millisecond ticks taken around a library call.
+extern int64_t starttick;
+extern int64_t endtick;
+
+// Raw output of the last encode of text: any byte value, zero included.
+extern QByteArray resultbuffer;
+
+// What the library writes at offset 0 of every encoded file.
+inline constexpr std::string_view fileheader{QV_FILEHEADER, QV_FILEHEADER_LENGTH};
+static_assert(fileheader.size() == 90);
+
+// The progress bar holds signed 32-bit values; totals are scaled below this.
+inline constexpr int32_t progressdivisor = 2147483647;
+
+// Gives back what the state holds, as the program ends.
+void releasestate();

@@ -1,0 +1,123 @@
+#include "memo.h"
+
+#include <cstring>
+
+namespace {
+
+// User edits must raise changed(). Every SCN_MODIFIED for an insertion or a
+// deletion also runs QScintilla's accessibility hook, which counts the
+// characters from the start of the document to the change: with these bits
+// on, appending line after line grows with the square of the length. So they
+// are on for typing only and off while the program writes.
+constexpr long usermask = QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT;
+
+} // namespace
+
+TMemo::TMemo(QWidget *parent) : QsciScintilla(parent)
+{
+    setUtf8(true);
+    setEolMode(EolWindows);
+    setFont(font());
+    for (int margin = 0; margin < 5; ++margin)
+        send(SCI_SETMARGINWIDTHN, margin, 0);
+    // The horizontal range follows the widest line laid out so far.
+    send(SCI_SETSCROLLWIDTH, 1);
+    send(SCI_SETSCROLLWIDTHTRACKING, 1);
+    send(SCI_SETMODEVENTMASK, usermask);
+    setscrollbars(true);
+    connect(this, &QsciScintillaBase::SCEN_CHANGE, this, &TMemo::changed);
+}
+
+long TMemo::send(unsigned int message, unsigned long wparam, long lparam) const
+{
+    return SendScintilla(message, wparam, lparam);
+}
+
+// The document's own buffer, made contiguous.
+const char *TMemo::bytes() const
+{
+    return static_cast<const char *>(SendScintillaPtrResult(SCI_GETCHARACTERPOINTER));
+}
+
+// Runs a write by the program: no notifications, no undo step (the undo
+// history would keep a second copy of everything written), and allowed
+// while the memo is read-only.
+template <class Write> void TMemo::quietly(Write write)
+{
+    const bool wasreadonly = readonly();
+    send(SCI_SETMODEVENTMASK, 0);
+    send(SCI_SETREADONLY, 0);
+    send(SCI_SETUNDOCOLLECTION, 0);
+    write();
+    send(SCI_EMPTYUNDOBUFFER);
+    send(SCI_SETUNDOCOLLECTION, 1);
+    send(SCI_SETREADONLY, wasreadonly);
+    send(SCI_SETMODEVENTMASK, usermask);
+}
+
+QByteArray TMemo::text() const
+{
+    const long length = send(SCI_GETLENGTH);
+    return length == 0 ? QByteArray() : QByteArray(bytes(), length);
+}
+
+void TMemo::settext(const QByteArray &text)
+{
+    const long length = send(SCI_GETLENGTH);
+    if (length == text.size() && (length == 0 || std::memcmp(bytes(), text.constData(), length) == 0))
+        return;
+    quietly([&] {
+        send(SCI_CLEARALL);
+        if (!text.isEmpty())
+            SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(text.size()), text.constData());
+    });
+    emit changed();
+}
+
+void TMemo::addline(const QByteArray &line)
+{
+    const long length = send(SCI_GETLENGTH);
+    if (length == 0 && line.isEmpty())
+        return;
+    quietly([&] {
+        const QByteArray appended = length == 0 ? line : QByteArrayLiteral("\r\n") + line;
+        SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(appended.size()), appended.constData());
+    });
+    send(SCI_GOTOPOS, static_cast<unsigned long>(send(SCI_GETLENGTH)));
+    emit changed();
+}
+
+bool TMemo::isempty() const
+{
+    return send(SCI_GETLENGTH) == 0;
+}
+
+void TMemo::setwordwrap(bool on)
+{
+    setWrapMode(on ? WrapWord : WrapNone);
+    // QScintilla resets the scroll bars whenever wrapping changes.
+    setscrollbars(m_scrollbars);
+}
+
+void TMemo::setscrollbars(bool on)
+{
+    m_scrollbars = on;
+    send(SCI_SETHSCROLLBAR, on);
+    send(SCI_SETVSCROLLBAR, on);
+    const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    setHorizontalScrollBarPolicy(policy);
+    setVerticalScrollBarPolicy(policy);
+}
+
+void TMemo::setFont(const QFont &font)
+{
+    QWidget::setFont(font);
+    QsciScintilla::setFont(font);
+}
+
+// Tab moves on to the next control, as in a one-line edit, instead of being
+// typed.
+bool TMemo::focusNextPrevChild(bool next)
+{
+    return QWidget::focusNextPrevChild(next);
+}

@@ -1,0 +1,33 @@
+// The program's entry. The loader binds the library's seven functions before
+// any of this runs; without libqorvex.so.1 the program does not start.
+#include "Test1.h"
+#include "Test1state.h"
+#include "memo.h"
+#include "showprobe.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <Qsci/qsciscintilla.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+int main(int argc, char *argv[])
+{
+    // Qt 6 scales windows laid out in 96-dpi pixels to the screen's density
+    // by itself.
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(u"testbench"_s);
+    QApplication::setApplicationVersion(QStringLiteral(TESTBENCH_VERSION));
+    QApplication::setWindowIcon(QIcon(u":/testbench.png"_s));
+
+    // FormCreate runs while the window is built, before it is shown.
+    Form1 = new TForm1;
+    showprobe::install(Form1->Memo1->viewport());
+    Form1->show();
+    const int code = QApplication::exec();
+
+    // Closing frees the window; this is for a loop that ended otherwise.
+    delete Form1;
+    releasestate();
+    return code;
+}

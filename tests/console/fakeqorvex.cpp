@@ -1,0 +1,164 @@
+#include "fakeqorvex.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace fakeqorvex {
+namespace {
+
+script s_script;
+std::vector<call> s_calls;
+
+std::u16string text(const char16_t *value, bool &isnull)
+{
+    if (!value) {
+        isnull = true;
+        return {};
+    }
+    return value;
+}
+
+QByteArray readall(qv_stream *stream, int64_t &position)
+{
+    position = stream->seek(stream, 0, QV_SEEK_CUR);
+    QByteArray bytes(stream->size(stream), '\0');
+    stream->seek(stream, 0, QV_SEEK_SET);
+    const int64_t got = bytes.isEmpty() ? 0 : stream->read(stream, bytes.data(), bytes.size());
+    bytes.truncate(std::max<int64_t>(got, 0));
+    return bytes;
+}
+
+// Reports the scripted progress; false when the call was cancelled. Works on
+// an index: a call made from inside the callback may grow the record.
+bool report(size_t index, qv_progress callback)
+{
+    const script scripted = s_script;
+    bool ran = false;
+    if (callback) {
+        for (const step &at : scripted.progress) {
+            qv_bool cancel = 0;
+            callback(at.done, at.total, &cancel);
+            s_calls[index].cancels.push_back(cancel != 0);
+            if (!ran && scripted.during) {
+                ran = true;
+                scripted.during();
+            }
+            if (cancel && scripted.honourcancel)
+                return false;
+        }
+    }
+    if (!ran && scripted.during)
+        scripted.during();
+    return true;
+}
+
+size_t record(call &&made, qv_progress callback)
+{
+    made.callback = callback != nullptr;
+    s_calls.push_back(std::move(made));
+    return s_calls.size() - 1;
+}
+
+int32_t filecall(const char *function, const char16_t *source, const char16_t *destination,
+                 const char16_t *password, qv_progress callback)
+{
+    call made;
+    made.function = function;
+    made.source = text(source, made.nulltext);
+    made.destination = text(destination, made.nulltext);
+    made.password = text(password, made.nulltext);
+    return report(record(std::move(made), callback), callback) ? s_script.code : QV_CANCELLED;
+}
+
+int32_t streamcall(const char *function, qv_stream **input, qv_stream **output, const char16_t *password,
+                   qv_progress callback)
+{
+    call made;
+    made.function = function;
+    made.password = text(password, made.nulltext);
+    made.input = readall(*input, made.inputposition);
+    if (!report(record(std::move(made), callback), callback))
+        return QV_CANCELLED;
+    const QByteArray bytes = s_script.output;
+    if (!bytes.isEmpty())
+        (*output)->write(*output, bytes.constData(), bytes.size());
+    return s_script.code;
+}
+
+int32_t memorycall(const char *function, const uint8_t *input, uint8_t *output, uint32_t length,
+                   const char16_t *password, qv_progress callback)
+{
+    call made;
+    made.function = function;
+    made.password = text(password, made.nulltext);
+    made.input = QByteArray(reinterpret_cast<const char *>(input), length);
+    made.length = length;
+    if (!report(record(std::move(made), callback), callback))
+        return QV_CANCELLED;
+    const QByteArray bytes = s_script.output;
+    std::memcpy(output, bytes.constData(), std::min<size_t>(bytes.size(), size_t{length} + 1));
+    return s_script.code;
+}
+
+} // namespace
+
+script &next()
+{
+    return s_script;
+}
+
+const std::vector<call> &calls()
+{
+    return s_calls;
+}
+
+void reset()
+{
+    s_script = script{};
+    s_calls.clear();
+}
+
+} // namespace fakeqorvex
+
+extern "C" {
+
+int32_t encodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
+                      qv_progress callback)
+{
+    return fakeqorvex::filecall("encodefile_qv", source, destination, password, callback);
+}
+
+int32_t decodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
+                      qv_progress callback)
+{
+    return fakeqorvex::filecall("decodefile_qv", source, destination, password, callback);
+}
+
+uint32_t deletefile_qv(const char16_t *path, qv_progress callback)
+{
+    const char16_t none = 0;
+    return static_cast<uint32_t>(fakeqorvex::filecall("deletefile_qv", path, &none, &none, callback));
+}
+
+int32_t encodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password, qv_progress callback)
+{
+    return fakeqorvex::streamcall("encodeStream_qv", input, output, password, callback);
+}
+
+int32_t decodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password, qv_progress callback)
+{
+    return fakeqorvex::streamcall("decodeStream_qv", input, output, password, callback);
+}
+
+int32_t encodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,
+                        qv_progress callback)
+{
+    return fakeqorvex::memorycall("encodeMemory_qv", input, output, length, password, callback);
+}
+
+int32_t decodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,
+                        qv_progress callback)
+{
+    return fakeqorvex::memorycall("decodeMemory_qv", input, output, length, password, callback);
+}
+}

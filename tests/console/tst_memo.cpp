@@ -1,0 +1,178 @@
+// The memo holds bytes exactly and raises one change per real change.
+#include "memo.h"
+
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <Qsci/qsciscintilla.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+class tst_memo : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void holdsbytes_data();
+    void holdsbytes();
+    void onechangeperwrite();
+    void addline_data();
+    void addline();
+    void emptiness();
+    void typing();
+    void readonlystillwritable();
+    void undokeepswrites();
+    void writesskipnotifications();
+    void scrollbars();
+};
+
+void tst_memo::holdsbytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QByteArray every;
+    for (int b = 1; b < 256; ++b)
+        every += static_cast<char>(b);
+    QTest::newRow("every byte but zero, invalid UTF-8 included") << every;
+    QTest::newRow("zero bytes") << QByteArray("a\0b\0\0c", 6);
+    // Characters a QPlainTextEdit splits or rewrites.
+    QTest::newRow("separators and non-characters") << QByteArray("x\u2028y\u2029z\uFDD0\uFDD1\u00A0");
+    QTest::newRow("lone CR and LF kept as they are") << QByteArray("a\rb\nc\r\n\r\nd");
+    QTest::newRow("four-byte character") << QByteArray("\xF4\x8F\xB0\x80");
+    QTest::newRow("ends with a line break") << QByteArray("line\r\n");
+}
+
+void tst_memo::holdsbytes()
+{
+    QFETCH(QByteArray, bytes);
+    TMemo memo;
+    memo.settext(bytes);
+    QCOMPARE(memo.text(), bytes);
+}
+
+void tst_memo::onechangeperwrite()
+{
+    TMemo memo;
+    QSignalSpy changes(&memo, &TMemo::changed);
+    memo.clear();
+    QCOMPARE(changes.count(), 0);
+    memo.settext("first");
+    QCOMPARE(changes.count(), 1);
+    memo.settext("first");
+    QCOMPARE(changes.count(), 1);
+    memo.settext("second");
+    QCOMPARE(changes.count(), 2);
+    memo.settext(QByteArray(3'000'000, 'x'));
+    QCOMPARE(changes.count(), 3);
+    memo.settext(QByteArray(3'000'000, 'x'));
+    QCOMPARE(changes.count(), 3);
+    memo.clear();
+    QCOMPARE(changes.count(), 4);
+    QVERIFY(memo.isempty());
+}
+
+void tst_memo::addline_data()
+{
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<int>("changes");
+    QTest::newRow("first line") << QByteArray() << QByteArray("a") << QByteArray("a") << 1;
+    QTest::newRow("next line") << QByteArray("a") << QByteArray("b") << QByteArray("a\r\nb") << 1;
+    QTest::newRow("empty line after text") << QByteArray("a") << QByteArray() << QByteArray("a\r\n") << 1;
+    QTest::newRow("empty line into nothing") << QByteArray() << QByteArray() << QByteArray() << 0;
+}
+
+void tst_memo::addline()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, after);
+    QFETCH(int, changes);
+    TMemo memo;
+    memo.settext(before);
+    QSignalSpy spy(&memo, &TMemo::changed);
+    memo.addline(line);
+    QCOMPARE(memo.text(), after);
+    QCOMPARE(spy.count(), changes);
+}
+
+void tst_memo::emptiness()
+{
+    TMemo memo;
+    QVERIFY(memo.isempty());
+    memo.settext("\r\n");
+    QVERIFY(!memo.isempty());
+    memo.settext(QByteArray("\0", 1));
+    QVERIFY(!memo.isempty());
+    memo.clear();
+    QVERIFY(memo.isempty());
+}
+
+void tst_memo::typing()
+{
+    TMemo memo;
+    QSignalSpy changes(&memo, &TMemo::changed);
+    QTest::keyClicks(&memo, u"ab"_s);
+    QTest::keyClick(&memo, Qt::Key_Return);
+    QCOMPARE(changes.count(), 3);
+    QCOMPARE(memo.text(), QByteArray("ab\r\n"));
+    QTest::keyClick(&memo, Qt::Key_Backspace);
+    QCOMPARE(memo.text(), QByteArray("ab"));
+    QVERIFY(changes.count() > 3);
+}
+
+void tst_memo::readonlystillwritable()
+{
+    TMemo memo;
+    memo.setreadonly(true);
+    memo.settext("shown");
+    QTest::keyClicks(&memo, u"typed"_s);
+    QCOMPARE(memo.text(), QByteArray("shown"));
+    memo.addline("more");
+    QCOMPARE(memo.text(), QByteArray("shown\r\nmore"));
+    QVERIFY(memo.readonly());
+}
+
+void tst_memo::undokeepswrites()
+{
+    TMemo memo;
+    memo.settext("written");
+    QTest::keyClick(&memo, Qt::Key_End);
+    QTest::keyClicks(&memo, u"!"_s);
+    QCOMPARE(memo.text(), QByteArray("written!"));
+    QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(memo.text(), QByteArray("written"));
+}
+
+// Every modification notice runs QScintilla's accessibility hook, which
+// counts characters from the start: the program's own writes must not send
+// any, or a growing log slows down with the square of its length.
+void tst_memo::writesskipnotifications()
+{
+    TMemo memo;
+    QSignalSpy modified(&memo, &QsciScintillaBase::SCN_MODIFIED);
+    memo.settext("one");
+    memo.addline("two");
+    memo.clear();
+    QCOMPARE(modified.count(), 0);
+    QTest::keyClicks(&memo, u"x"_s);
+    QVERIFY(modified.count() > 0);
+}
+
+void tst_memo::scrollbars()
+{
+    for (const bool wrap : {false, true}) {
+        TMemo memo;
+        memo.resize(300, 200);
+        memo.setwordwrap(wrap);
+        memo.settext("short");
+        memo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&memo));
+        QVERIFY(memo.horizontalScrollBar()->isVisible());
+        QVERIFY(memo.verticalScrollBar()->isVisible());
+    }
+}
+
+QTEST_MAIN(tst_memo)
+#include "tst_memo.moc"
