@@ -234,15 +234,16 @@ void tst_textview::wrapsalonglineonitsown()
 }
 
 // The rows past the screen are laid out while the window is idle, and then
-// the scroll bar's range is exact.
+// the scroll bar's range is exact although the first rows misled the guess.
 void tst_textview::scrollbarcomesright()
 {
     setcells(10, 8);
     QByteArray text;
-    for (int i = 0; i < 30000; ++i)
-        text.append("abcdefghijklmnopqrstuvwxyz");
+    for (int i = 0; i < 1000; ++i)
+        text.append("a\n");
+    text.append(QByteArray(300000, 'x'));
     view->setText(text);
-    QTRY_COMPARE(view->verticalScrollBar()->maximum(), 78000 - pagerows());
+    QTRY_COMPARE(view->verticalScrollBar()->maximum(), 1000 + 30000 - pagerows());
 }
 
 void tst_textview::resizerewraps()
@@ -333,6 +334,9 @@ void tst_textview::wheelandpagescroll()
     QCOMPARE(view->toprow(), QApplication::wheelScrollLines() + pagerows());
     QTest::keyClick(view.get(), Qt::Key_Down);
     QCOMPARE(view->toprow(), QApplication::wheelScrollLines() + pagerows() + 1);
+    QTest::keyClick(view.get(), Qt::Key_PageUp);
+    QTest::keyClick(view.get(), Qt::Key_Up);
+    QCOMPARE(view->toprow(), QApplication::wheelScrollLines());
     QTest::keyClick(view.get(), Qt::Key_Home);
     QCOMPARE(view->toprow(), 0);
 }
@@ -375,7 +379,9 @@ void tst_textview::dragcopies()
     QFETCH(int, columns);
     setcells(columns);
     view->setText(text);
+    view->clearFocus();
     drag(at(from.x(), from.y()), at(to.x(), to.y()));
+    QVERIFY(view->hasFocus());
     QTest::keyClick(view.get(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), copied);
 }
