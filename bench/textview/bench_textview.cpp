@@ -98,7 +98,8 @@ struct figures
     double pagemean = 0; // one PageDown, painted
     double pagemax = 0;
     int pages = 0;
-    double resize = 0; // a wider view, painted
+    double end = 0;    // End, painted
+    double resize = 0; // a wider view at the end, painted
 };
 
 struct candidate
@@ -106,6 +107,7 @@ struct candidate
     const char *name;
     std::function<QAbstractScrollArea *()> make;
     std::function<void(QAbstractScrollArea *, const QByteArray &)> settext;
+    Qt::KeyboardModifiers tolastrow; // with End
 };
 
 void settle(figures &result)
@@ -177,6 +179,12 @@ figures measure(const candidate &which, const QByteArray &text, const QFont &fon
         result.pagemean, result.pagemax, result.pages);
 
     clock.start();
+    QKeyEvent end(QEvent::KeyPress, Qt::Key_End, which.tolastrow);
+    QCoreApplication::sendEvent(view.get(), &end);
+    view->viewport()->repaint();
+    result.end = ms(clock.nsecsElapsed());
+
+    clock.start();
     view->resize(600, 213);
     QCoreApplication::processEvents();
     view->viewport()->repaint();
@@ -187,24 +195,25 @@ figures measure(const candidate &which, const QByteArray &text, const QFont &fon
 void report(const char *title, const std::vector<candidate> &views, const std::vector<figures> &results)
 {
     std::printf("\n%s\n", title);
-    std::printf("%-16s %10s %10s %10s %10s %10s %10s %10s %10s\n", "view", "show", "longest", "settled",
-                "wheel avg", "wheel max", "page avg", "page max", "resize");
+    std::printf("%-16s %10s %10s %10s %10s %10s %10s %10s %10s %10s\n", "view", "show", "longest", "settled",
+                "wheel avg", "wheel max", "page avg", "page max", "end", "resize");
     const figures &base = results.front();
     for (size_t i = 0; i < views.size(); ++i) {
         const figures &f = results[i];
-        std::printf(
-            "%-16s %10.2f %10.2f %10.2f %10.3f %10.3f %10.3f %10.3f %10.2f   (%d wheel, %d page steps)\n",
-            views[i].name, f.show, f.longest, f.settle, f.wheelmean, f.wheelmax, f.pagemean, f.pagemax,
-            f.resize, f.wheels, f.pages);
+        std::printf("%-16s %10.2f %10.2f %10.2f %10.3f %10.3f %10.3f %10.3f %10.2f %10.2f   (%d wheel, %d "
+                    "page steps)\n",
+                    views[i].name, f.show, f.longest, f.settle, f.wheelmean, f.wheelmax, f.pagemean,
+                    f.pagemax, f.end, f.resize, f.wheels, f.pages);
     }
     const auto ratio = [](double other, double mine) { return mine > 0 ? other / mine : 0.0; };
     for (size_t i = 1; i < views.size(); ++i) {
         const figures &f = results[i];
-        std::printf("%-16s %9.1fx %9.1fx %9.1fx %9.1fx %9.1fx %9.1fx %9.1fx %9.1fx   (times the text view)\n",
-                    views[i].name, ratio(f.show, base.show), ratio(f.longest, base.longest),
-                    ratio(f.settle, base.settle), ratio(f.wheelmean, base.wheelmean),
-                    ratio(f.wheelmax, base.wheelmax), ratio(f.pagemean, base.pagemean),
-                    ratio(f.pagemax, base.pagemax), ratio(f.resize, base.resize));
+        std::printf(
+            "%-16s %9.1fx %9.1fx %9.1fx %9.1fx %9.1fx %9.1fx %9.1fx %9.1fx %9.1fx   (times the text view)\n",
+            views[i].name, ratio(f.show, base.show), ratio(f.longest, base.longest),
+            ratio(f.settle, base.settle), ratio(f.wheelmean, base.wheelmean),
+            ratio(f.wheelmax, base.wheelmax), ratio(f.pagemean, base.pagemean),
+            ratio(f.pagemax, base.pagemax), ratio(f.end, base.end), ratio(f.resize, base.resize));
     }
 }
 } // namespace
@@ -222,7 +231,8 @@ int main(int argc, char **argv)
         {"textview", [] { return new textview; },
          [](QAbstractScrollArea *view, const QByteArray &text) {
              static_cast<textview *>(view)->setText(text);
-         }},
+         },
+         Qt::NoModifier},
         {"QsciScintilla",
          [] {
              auto *view = new QsciScintilla;
@@ -234,7 +244,8 @@ int main(int argc, char **argv)
          },
          [](QAbstractScrollArea *view, const QByteArray &text) {
              static_cast<QsciScintilla *>(view)->setText(QString::fromUtf8(text));
-         }},
+         },
+         Qt::ControlModifier},
         {"QPlainTextEdit",
          [] {
              auto *view = new QPlainTextEdit;
@@ -244,7 +255,8 @@ int main(int argc, char **argv)
          },
          [](QAbstractScrollArea *view, const QByteArray &text) {
              static_cast<QPlainTextEdit *>(view)->setPlainText(QString::fromUtf8(text));
-         }},
+         },
+         Qt::NoModifier},
     };
 
     // Names on the command line pick some of the views; the text view always runs.

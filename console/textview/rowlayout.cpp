@@ -49,20 +49,17 @@ void rowlayout::layoutrows(qsizetype count)
         layoutone();
 }
 
-void rowlayout::layoutthrough(qsizetype offset)
-{
-    while (!finished && frontier <= offset)
-        layoutone();
-}
-
-bool rowlayout::layoutfor(qint64 nanoseconds)
+bool rowlayout::layoutthrough(qsizetype offset, qint64 nanoseconds)
 {
     QElapsedTimer clock;
     clock.start();
     // One row can take milliseconds when its characters need fonts not loaded yet.
-    while (!finished && clock.nsecsElapsed() < nanoseconds)
+    while (!finished && frontier <= offset) {
+        if (nanoseconds >= 0 && clock.nsecsElapsed() >= nanoseconds)
+            return false;
         layoutone();
-    return finished;
+    }
+    return true;
 }
 
 void rowlayout::layoutone()
@@ -80,7 +77,7 @@ qsizetype rowlayout::nextstart(qsizetype start, bool &atend) const
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype size = bytes.size();
-    const qint64 tab = widths.tabstop();
+    const qint64 tab = widths->tabstop();
     qint64 x = 0;
     qsizetype afterblank = -1;
     qsizetype at = start;
@@ -99,14 +96,14 @@ qsizetype rowlayout::nextstart(qsizetype start, bool &atend) const
                 advance = tab - x % tab;
                 blank = true;
             } else {
-                advance = widths.ascii(byte);
+                advance = widths->ascii(byte);
                 blank = byte == ' ';
             }
         } else {
             const utf8step step = utf8next(data + at, data + size);
             length = step.length;
             code = step.code;
-            advance = widths.width(code);
+            advance = widths->width(code);
         }
         // Blanks may hang past the edge; marks and characters of no width stay
         // with the one before them; every row holds at least one character.

@@ -15,7 +15,7 @@ class charwidths;
 class rowlayout
 {
 public:
-    explicit rowlayout(charwidths &widths) : widths(widths) {}
+    explicit rowlayout(charwidths &widths) : widths(&widths) {}
 
     void settext(const QByteArray &bytes);
     // Width in 1/64 pixel; forgets every row, as does reset.
@@ -29,10 +29,12 @@ public:
     qsizetype estimatedrows() const;
 
     void layoutrows(qsizetype count);
-    void layoutthrough(qsizetype offset);
+    // Until the row that holds offset is laid out, or for about the given
+    // time when that is not negative; true when that row is laid out.
+    bool layoutthrough(qsizetype offset, qint64 nanoseconds = -1);
     void layoutall() { layoutrows(-1); }
-    // Lays out for about the given time; true when complete.
-    bool layoutfor(qint64 nanoseconds);
+    // For about the given time; true when complete.
+    bool layoutfor(qint64 nanoseconds) { return layoutthrough(bytes.size(), nanoseconds) && finished; }
 
     qsizetype rowstart(qsizetype row) const { return starts[size_t(row)]; }
     // Where the row's characters end, before any line break.
@@ -47,7 +49,7 @@ private:
     qsizetype nextstart(qsizetype start, bool &atend) const;
     qsizetype afterrow(qsizetype row) const;
 
-    charwidths &widths;
+    charwidths *widths;
     QByteArray bytes;
     qint64 width = 0;
     std::vector<qsizetype> starts;

@@ -66,6 +66,7 @@ textview::~textview() = default;
 void textview::setText(const QByteArray &text)
 {
     bytes = text;
+    rewrapped.reset();
     rows.settext(bytes);
     forgetlayouts();
     anchor = cursor = 0;
@@ -115,12 +116,19 @@ QMenu *textview::createcontextmenu()
 
 qsizetype textview::rowcount()
 {
+    finishrewrap();
     rows.layoutall();
     updatebar();
     return rows.rows();
 }
 
 QString textview::rowtext(qsizetype row)
+{
+    finishrewrap();
+    return shownrow(row);
+}
+
+QString textview::shownrow(qsizetype row)
 {
     rows.layoutrows(row + 1);
     if (row < 0 || row >= rows.rows())
@@ -155,22 +163,52 @@ qint64 textview::textwidth() const
     return qint64(std::max(0, viewport()->width() - 2 * margin)) * 64;
 }
 
-// A new width or font moves every row break: lay out again from the start as
-// far as the top row, which keeps the text it started with.
-void textview::rewrap()
+qsizetype textview::topoffset() const
 {
     const qsizetype top = std::min(toprow(), rows.rows() - 1);
-    const qsizetype topoffset = top >= 0 ? rows.rowstart(top) : 0;
+    return top >= 0 ? rows.rowstart(top) : 0;
+}
+
+// A new width or font moves every row break: lay out again from the start as
+// far as the top row, which keeps the text it started with. Far into a long
+// text that takes a while, and the rest is left to idle time.
+void textview::rewrap()
+{
+    const qsizetype offset = topoffset();
     laidwidth = textwidth();
-    rows.setwidth(laidwidth);
+    rowlayout next(widths);
+    next.settext(bytes);
+    next.setwidth(laidwidth);
+    if (next.layoutthrough(offset, slicenanoseconds)) {
+        rewrapped.reset();
+        install(std::move(next), offset);
+    } else {
+        rewrapped = std::make_unique<rowlayout>(std::move(next));
+        idle.start();
+    }
+}
+
+void textview::install(rowlayout &&next, qsizetype offset)
+{
+    rows = std::move(next);
     forgetlayouts();
-    rows.layoutthrough(topoffset);
-    rows.layoutrows(rows.rowat(topoffset) + pagerows() + 1);
+    const qsizetype top = rows.rowat(offset);
+    rows.layoutrows(top + pagerows() + 1);
     updatebar();
     syncing = true;
-    verticalScrollBar()->setValue(int(std::min<qsizetype>(rows.rowat(topoffset), INT_MAX)));
+    verticalScrollBar()->setValue(int(std::min<qsizetype>(top, INT_MAX)));
     syncing = false;
     syncrows();
+}
+
+void textview::finishrewrap()
+{
+    if (!rewrapped)
+        return;
+    const qsizetype offset = topoffset();
+    rewrapped->layoutthrough(offset);
+    const std::unique_ptr<rowlayout> next = std::move(rewrapped);
+    install(std::move(*next), offset);
 }
 
 // Lays out what the view shows and brings the scroll bar in step.
@@ -193,7 +231,7 @@ void textview::updatebar()
     bar->setSingleStep(1);
     bar->setRange(0, int(std::min<qsizetype>(last, INT_MAX)));
     syncing = wassyncing;
-    if (rows.complete())
+    if (rows.complete() && !rewrapped)
         idle.stop();
     else if (!idle.isActive())
         idle.start();
@@ -203,6 +241,12 @@ void textview::updatebar()
 // that the scroll bar soon tells the truth and a jump seldom waits.
 void textview::layoutslice()
 {
+    if (rewrapped) {
+        const qsizetype offset = topoffset();
+        if (rewrapped->layoutthrough(offset, slicenanoseconds))
+            finishrewrap();
+        return;
+    }
     rows.layoutfor(slicenanoseconds);
     updatebar();
 }
@@ -212,7 +256,7 @@ QTextLayout &textview::rowlayoutof(qsizetype row)
     std::unique_ptr<QTextLayout> &known = shaped[row];
     if (known)
         return *known;
-    known = std::make_unique<QTextLayout>(rowtext(row), font());
+    known = std::make_unique<QTextLayout>(shownrow(row), font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);
@@ -440,7 +484,7 @@ void textview::mouseDoubleClickEvent(QMouseEvent *e)
     }
     const qsizetype start = rows.rowstart(row);
     const QByteArrayView line = QByteArrayView(bytes).sliced(start, rows.rowend(row) - start);
-    const QString text = rowtext(row);
+    const QString text = shownrow(row);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
     const qsizetype unit = unitsin(line, at - start);
     finder.setPosition(unit);

@@ -50,6 +50,7 @@ public:
     QMenu *createcontextmenu();
 
     // Rows at the current width; rowcount lays out the whole text first.
+    // Both finish a rewrap to a new width that is still under way.
     qsizetype rowcount();
     QString rowtext(qsizetype row);
     qsizetype toprow() const;
@@ -72,7 +73,11 @@ private:
     int rowheight() const;
     int pagerows() const;
     qint64 textwidth() const;
+    QString shownrow(qsizetype row);
+    qsizetype topoffset() const;
     void rewrap();
+    void install(rowlayout &&next, qsizetype offset);
+    void finishrewrap();
     void syncrows();
     void updatebar();
     void layoutslice();
@@ -85,6 +90,9 @@ private:
     QByteArray bytes;
     charwidths widths;
     rowlayout rows;
+    // Rows at a new width, laid out while idle as far as the top row when
+    // that takes long; until then the old rows are shown.
+    std::unique_ptr<rowlayout> rewrapped;
     qint64 laidwidth = -1;
     qsizetype anchor = 0;
     qsizetype cursor = 0;

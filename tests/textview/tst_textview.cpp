@@ -34,6 +34,7 @@ private slots:
     void scrollbarcomesright();
     void resizerewraps();
     void resizekeepsthetoptext();
+    void resizefarintoalongline();
     void endshowsthelastrow_data();
     void endshowsthelastrow();
     void wheelandpagescroll();
@@ -271,6 +272,31 @@ void tst_textview::resizekeepsthetoptext()
     setcells(5);
     QCOMPARE(view->rowtext(view->toprow()), QStringLiteral("line "));
     QCOMPARE(view->rowtext(view->toprow() + 1), QStringLiteral("0500"));
+}
+
+// Laying out again as far as the top row takes a while here, so it may be
+// finished while idle; either way the view ends up at the same text.
+void tst_textview::resizefarintoalongline()
+{
+    QByteArray line;
+    for (int i = 0; i < 400000; ++i)
+        line.append("0123456789");
+    setcells(10);
+    view->setText(line);
+    view->verticalScrollBar()->setValue(300000);
+    QCOMPARE(view->toprow(), 300000);
+
+    setcells(20);
+    QTRY_COMPARE(view->verticalScrollBar()->maximum(), 200000 - pagerows());
+    QCOMPARE(view->toprow(), 150000);
+    const QPoint start = at(0, 0);
+    drag(start, at(0, 5));
+    QCOMPARE(view->selectedtext(), u"01234"_s);
+
+    QTest::keyClick(view.get(), Qt::Key_End);
+    setcells(40);
+    QTRY_COMPARE(view->verticalScrollBar()->maximum(), 100000 - pagerows());
+    QCOMPARE(view->toprow(), view->verticalScrollBar()->maximum());
 }
 
 void tst_textview::endshowsthelastrow_data()
