@@ -292,6 +292,7 @@ void textview::changeEvent(QEvent *e)
     QAbstractScrollArea::changeEvent(e);
     if (e->type() == QEvent::FontChange) {
         widths.setfont(font());
+        forgetlayouts();
         rewrap();
     }
 }
@@ -385,6 +386,7 @@ void textview::keyPressEvent(QKeyEvent *e)
     } else if (e->key() == Qt::Key_Home) {
         bar->setValue(0);
     } else if (e->key() == Qt::Key_End) {
+        finishrewrap();
         rows.layoutall();
         updatebar();
         bar->setValue(bar->maximum());
