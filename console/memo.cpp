@@ -1,5 +1,6 @@
 #include "memo.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -83,7 +84,11 @@ void TMemo::addline(const QByteArray &line)
         const QByteArray appended = length == 0 ? line : QByteArrayLiteral("\r\n") + line;
         SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(appended.size()), appended.constData());
     });
-    send(SCI_GOTOPOS, static_cast<unsigned long>(send(SCI_GETLENGTH)));
+    // Scrolled into view without moving the caret: once the caret moves,
+    // QScintilla's accessibility hook counts every character up to it again.
+    const long last = send(SCI_GETLINECOUNT) - 1;
+    const long bottom = send(SCI_VISIBLEFROMDOCLINE, last) + send(SCI_WRAPCOUNT, last);
+    send(SCI_SETFIRSTVISIBLELINE, std::max(0L, bottom - send(SCI_LINESONSCREEN)));
     emit changed();
 }
 
@@ -104,9 +109,11 @@ void TMemo::setscrollbars(bool on)
     m_scrollbars = on;
     send(SCI_SETHSCROLLBAR, on);
     send(SCI_SETVSCROLLBAR, on);
-    const Qt::ScrollBarPolicy policy = on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
-    setHorizontalScrollBarPolicy(policy);
-    setVerticalScrollBarPolicy(policy);
+    // The horizontal bar comes when a line is wider than the view: once
+    // shown, it is repainted with every repaint of the memo, and that
+    // costs a growing log several milliseconds a block.
+    setHorizontalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
 }
 
 void TMemo::setFont(const QFont &font)

@@ -30,7 +30,7 @@ public:
     void setreadonly(bool on) { setReadOnly(on); }
     bool wordwrap() const { return wrapMode() != WrapNone; }
     void setwordwrap(bool on);
-    // Both scroll bars always shown, or none.
+    // Scroll bars: the vertical one always, the horizontal one when needed.
     bool scrollbars() const { return m_scrollbars; }
     void setscrollbars(bool on);
 

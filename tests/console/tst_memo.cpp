@@ -169,7 +169,10 @@ void tst_memo::scrollbars()
         memo.settext("short");
         memo.show();
         QVERIFY(QTest::qWaitForWindowExposed(&memo));
-        QVERIFY(memo.horizontalScrollBar()->isVisible());
+        QVERIFY(memo.verticalScrollBar()->isVisible());
+        QVERIFY(!memo.horizontalScrollBar()->isVisible());
+        memo.addline(QByteArray(200, 'w'));
+        QTRY_COMPARE(memo.horizontalScrollBar()->isVisible(), !wrap);
         QVERIFY(memo.verticalScrollBar()->isVisible());
     }
 }
