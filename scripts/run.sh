@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Sets everything up, builds the default configuration and starts the console.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+  echo "run.sh: there is no display to show the console on (DISPLAY and WAYLAND_DISPLAY are unset)." >&2
+  echo "run.sh: to run it on a virtual one, use: xvfb-run -a bash scripts/run.sh" >&2
+  exit 1
+fi
+
+cmake --preset default >/dev/null
+cmake --build --preset default --target testbench -j "$(nproc)"
+exec build/default/console/testbench
