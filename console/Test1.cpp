@@ -2,6 +2,7 @@
 
 #include "Test1state.h"
 #include "convert.h"
+#include "errorreport.h"
 #include "memo.h"
 #include "opendialog.h"
 #include "platform.h"
@@ -97,13 +98,15 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     Edit4->setText(qEnvironmentVariable("TESTBENCH_PASSWORD", u"90725146"_s));
     addrevealtoggle(Edit4);
 
-    connect(Button3, &QPushButton::clicked, this, &TForm1::Button3Click);
-    connect(Button9, &QPushButton::clicked, this, &TForm1::Button9Click);
-    connect(Button10, &QPushButton::clicked, this, &TForm1::Button10Click);
-    connect(CheckBox1, &QCheckBox::toggled, this, &TForm1::CheckBox1Change);
+    // Every handler through the error report: nothing may unwind through Qt.
+    using errorreport::slot;
+    connect(Button3, &QPushButton::clicked, this, slot(this, &TForm1::Button3Click));
+    connect(Button9, &QPushButton::clicked, this, slot(this, &TForm1::Button9Click));
+    connect(Button10, &QPushButton::clicked, this, slot(this, &TForm1::Button10Click));
+    connect(CheckBox1, &QCheckBox::toggled, this, slot(this, &TForm1::CheckBox1Change));
     for (QLineEdit *edit : {Edit1, Edit2, Edit3})
-        connect(edit, &QLineEdit::textChanged, this, &TForm1::Edit1Change);
-    connect(Memo1, &TMemo::changed, this, &TForm1::Edit1Change);
+        connect(edit, &QLineEdit::textChanged, this, slot(this, &TForm1::Edit1Change));
+    connect(Memo1, &TMemo::changed, this, slot(this, &TForm1::Edit1Change));
 
     Form1 = this;
     FormCreate();

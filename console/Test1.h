@@ -2,6 +2,8 @@
 // states in step with the inputs, the choosing of files, Cancel and closing.
 #pragma once
 
+#include "qorvex.h"
+
 #include <QString>
 #include <QWidget>
 #include <cstdint>
@@ -73,6 +75,45 @@ public:
     bool isv4kfile(std::u16string_view path);
     int64_t getfilesize(std::u16string_view path);
 
+    // The operation frame (Test1frame.cpp). An operation is a handler that
+    // starts with an operationscope and puts these steps in its own order:
+    //   reset, busy:  beginoperation()
+    //   hourglass:    showhourglass()
+    //   messages:     QCoreApplication::processEvents()
+    //   choice:       choosecallback()
+    //   lines:        Memo3->addline(...)
+    //   call:         starttick = platform::tickcount(); code = ..._qv(...);
+    //                 endtick = platform::tickcount();
+    //   after it:     addtiminglines(size, closing length)
+    // Its protected part runs through runprotected(), with the finishoperation
+    // of its family as the closing.
+
+    // cancelrequested := false, then setbusy.
+    void beginoperation();
+    // The window's cursor becomes the hourglass; the closing restores it.
+    void showhourglass();
+    // progresscallback when CheckBox1 is checked now, else none.
+    qv_progress choosecallback() const;
+    // Appends "Time: ", "Rate: " when more than 0 ms passed between starttick
+    // and endtick (size bytes over that time, in the locale's number format),
+    // and the closing line of closinglength "=" to Memo3.
+    void addtiminglines(double size, int closinglength);
+
+    // The closings, one per family. Each refreshes the window, resets the
+    // progress bar, turns code into 240 when cancelrequested is set (after
+    // its refresh, which may still handle a Cancel click), restores the
+    // cursor and shows code and its system text in a modal box, returning
+    // once that is dismissed.
+    // File operations; a uint32_t code (Delete File) is shown unsigned.
+    void finishoperation(int32_t &code);
+    void finishoperation(uint32_t &code);
+    // Stream operations: also deletes the memorystream objects that the two
+    // variables hold after the call, input first, and nulls them.
+    void finishoperation(int32_t &code, qv_stream *&input, qv_stream *&output);
+    // Memory operations: also frees the two buffers, input first.
+    void finishoperation(int32_t &code, std::unique_ptr<uint8_t[]> &input,
+                         std::unique_ptr<uint8_t[]> &output);
+
     class operationscope;
 
 protected:
@@ -109,6 +150,30 @@ private:
 
 // The one window of the program.
 extern TForm1 *Form1;
+
+// The library's progress callback: shows done of total on ProgressBar1 (a
+// 64-bit total scaled into the bar's 32-bit range), answers cancelrequested,
+// and lets pending events run once. Reaches the window through Form1.
+void progresscallback(uint64_t done, uint64_t total, qv_bool *cancel) noexcept;
+
+// An operation's protected part: closing runs whether body returns or
+// throws, and what body threw goes on after the closing (to the handler's
+// errorreport::run). The memory operations catch inside body instead, as
+// they discard such errors.
+template <class Body, class Closing> void runprotected(Body &&body, Closing &&closing)
+{
+    try {
+        body();
+    } catch (...) {
+        closing();
+        throw;
+    }
+    closing();
+}
+
+// The code an operation shows when its protected part failed before the
+// library call returned.
+inline constexpr int32_t nocode = -1;
 
 // The 36-characters-a-line text that Memo1 starts with, as UTF-8, CR LF
 // between the lines.

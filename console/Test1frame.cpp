@@ -1,0 +1,116 @@
+// The frame every library operation runs in: progress, cancel, timing, the
+// common report lines and the closing with its outcome.
+#include "Test1.h"
+
+#include "Test1state.h"
+#include "memo.h"
+#include "memorystream.h"
+#include "messagebox.h"
+#include "platform.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QLocale>
+#include <QProgressBar>
+#include <cmath>
+#include <utility>
+
+namespace {
+
+// Nearest, halves to even: nearbyint under the default rounding mode. The
+// clamp only keeps a done beyond its total from overflowing the conversion.
+int32_t toprogress(double value)
+{
+    return static_cast<int32_t>(std::fmin(std::nearbyint(value), progressdivisor));
+}
+
+} // namespace
+
+void progresscallback(uint64_t done, uint64_t total, qv_bool *cancel) noexcept
+{
+    const double t = static_cast<double>(total);
+    const double d = static_cast<double>(done);
+    double scale = t > progressdivisor ? t / progressdivisor : 1;
+    if (scale < 1)
+        scale = 1;
+    if (Form1) {
+        Form1->ProgressBar1->setMaximum(toprogress(t / scale));
+        Form1->ProgressBar1->setValue(toprogress(d / scale));
+    }
+    *cancel = cancelrequested ? 1 : 0;
+    QCoreApplication::processEvents();
+}
+
+void TForm1::beginoperation()
+{
+    cancelrequested = false;
+    setbusy();
+}
+
+void TForm1::showhourglass()
+{
+    setCursor(Qt::WaitCursor);
+}
+
+qv_progress TForm1::choosecallback() const
+{
+    return CheckBox1->isChecked() ? &progresscallback : nullptr;
+}
+
+void TForm1::addtiminglines(double size, int closinglength)
+{
+    const int64_t elapsed = endtick - starttick;
+    Memo3->addline("Time: " + QByteArray::number(elapsed) + " ms");
+    if (elapsed > 0) {
+        const double rate = size / (static_cast<double>(elapsed) * 1024.0);
+        Memo3->addline("Rate: " + QLocale().toString(rate, 'f', 2).toUtf8() + " MB/Sec");
+    }
+    Memo3->addline(QByteArray(closinglength, '='));
+}
+
+namespace {
+
+template <class Code> void checkandshow(TForm1 &form, Code &code)
+{
+    if (cancelrequested)
+        code = 240;
+    form.unsetCursor();
+    messagebox::showmessage(QString::number(code) + u' ' +
+                            QString::fromUtf8(platform::systemmessage(static_cast<uint32_t>(code))));
+}
+
+} // namespace
+
+void TForm1::finishoperation(int32_t &code)
+{
+    refreshcontrols();
+    ProgressBar1->setValue(0);
+    checkandshow(*this, code);
+}
+
+void TForm1::finishoperation(uint32_t &code)
+{
+    refreshcontrols();
+    ProgressBar1->setValue(0);
+    checkandshow(*this, code);
+}
+
+void TForm1::finishoperation(int32_t &code, qv_stream *&input, qv_stream *&output)
+{
+    ProgressBar1->setValue(0);
+    // The operation created both as memorystream objects.
+    delete static_cast<memorystream *>(std::exchange(input, nullptr));
+    delete static_cast<memorystream *>(std::exchange(output, nullptr));
+    refreshcontrols();
+    checkandshow(*this, code);
+}
+
+void TForm1::finishoperation(int32_t &code, std::unique_ptr<uint8_t[]> &input,
+                             std::unique_ptr<uint8_t[]> &output)
+{
+    input.reset();
+    output.reset();
+    ProgressBar1->setValue(0);
+    refreshcontrols();
+    checkandshow(*this, code);
+}

@@ -1,0 +1,22 @@
+// The program's modal message boxes, all shown through here so that tests
+// can answer them as they appear instead of waiting on a real one.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QMessageBox;
+
+namespace messagebox {
+
+// A plain modal box holding text, with an OK button; returns once it has
+// been dismissed.
+void showmessage(const QString &text);
+// The same with the critical icon: the error report.
+void showerror(const QString &text);
+
+// While set, each box is handed to answer instead of being run, and counts
+// as dismissed when answer returns. An empty function shows boxes again.
+void setanswerer(std::function<void(QMessageBox &)> answer);
+
+} // namespace messagebox

@@ -1,0 +1,346 @@
+// The frame every operation runs in: progresscallback, the timing lines, the
+// closings of the three families with their outcome, and what happens to an
+// error raised inside an operation.
+#include "Test1.h"
+#include "Test1state.h"
+#include "answerboxes.h"
+#include "errorreport.h"
+#include "fakeqorvex.h"
+#include "memo.h"
+#include "memorystream.h"
+#include "platform.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <stdexcept>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString withmessage(const QString &code, uint32_t value)
+{
+    return code + u' ' + QString::fromUtf8(platform::systemmessage(value));
+}
+
+// A Cancel click that waits in the event queue until events next run.
+void queuecancelclick(TForm1 &form)
+{
+    QMetaObject::invokeMethod(form.Button3, &QPushButton::click, Qt::QueuedConnection);
+}
+
+} // namespace
+
+class tst_frame : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void progress_data();
+    void progress();
+    void progresscancelanswer();
+    void timinglines_data();
+    void timinglines();
+    void closing_data();
+    void closing();
+    void outcomeboxisreal();
+    void errorafterclosing_data();
+    void errorafterclosing();
+
+private:
+    std::unique_ptr<TForm1> form;
+};
+
+void tst_frame::initTestCase()
+{
+    form = std::make_unique<TForm1>();
+    form->show();
+}
+
+void tst_frame::cleanupTestCase()
+{
+    form.reset();
+}
+
+void tst_frame::init()
+{
+    fakeqorvex::reset();
+    cancelrequested = false;
+    form->CheckBox1->setChecked(true);
+    form->refreshcontrols();
+    form->Memo3->clear();
+    QLocale::setDefault(QLocale::c());
+}
+
+void tst_frame::progress_data()
+{
+    QTest::addColumn<quint64>("done");
+    QTest::addColumn<quint64>("total");
+    QTest::addColumn<int>("maximum");
+    QTest::addColumn<int>("position");
+    const quint64 top = ~quint64{0};
+    QTest::newRow("total 0") << quint64{0} << quint64{0} << 0 << 0;
+    QTest::newRow("small") << quint64{40} << quint64{100} << 100 << 40;
+    QTest::newRow("largest unscaled")
+        << quint64{2147483646} << quint64{2147483647} << 2147483647 << 2147483646;
+    QTest::newRow("just above") << quint64{1} << quint64{2147483648} << 2147483647 << 1;
+    // Scale 2: the halves go to the even neighbour.
+    QTest::newRow("half of 1") << quint64{1} << quint64{4294967294} << 2147483647 << 0;
+    QTest::newRow("half of 3") << quint64{3} << quint64{4294967294} << 2147483647 << 2;
+    QTest::newRow("half of 5") << quint64{5} << quint64{4294967294} << 2147483647 << 2;
+    QTest::newRow("half of 7") << quint64{7} << quint64{4294967294} << 2147483647 << 4;
+    QTest::newRow("2^64-1, none done") << quint64{0} << top << 2147483647 << 0;
+    QTest::newRow("2^64-1, half done") << (quint64{1} << 63) << top << 2147483647 << 1073741824;
+    QTest::newRow("2^64-1, all done") << top << top << 2147483647 << 2147483647;
+}
+
+void tst_frame::progress()
+{
+    QFETCH(quint64, done);
+    QFETCH(quint64, total);
+    QFETCH(int, maximum);
+    QFETCH(int, position);
+    // A small range first: a position written before its maximum would be
+    // refused by the bar.
+    form->ProgressBar1->setRange(0, 1);
+    form->ProgressBar1->setValue(0);
+    qv_bool cancel = 7;
+    progresscallback(done, total, &cancel);
+    QCOMPARE(form->ProgressBar1->minimum(), 0);
+    QCOMPARE(form->ProgressBar1->maximum(), maximum);
+    QCOMPARE(form->ProgressBar1->value(), position);
+    QCOMPARE(cancel, qv_bool{0});
+}
+
+// The answer is taken before events run: a click handled in this report's
+// pass is answered at the next one.
+void tst_frame::progresscancelanswer()
+{
+    qv_bool cancel = 7;
+    queuecancelclick(*form);
+    progresscallback(0, 10, &cancel);
+    QCOMPARE(cancel, qv_bool{0});
+    QVERIFY(cancelrequested);
+    progresscallback(1, 10, &cancel);
+    QCOMPARE(cancel, qv_bool{1});
+}
+
+void tst_frame::timinglines_data()
+{
+    QTest::addColumn<double>("size");
+    QTest::addColumn<qint64>("elapsed");
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<int>("closing");
+    QTest::addColumn<QByteArray>("lines");
+    const QLocale c = QLocale::c();
+    const QLocale german(QLocale::German, QLocale::Germany);
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    QTest::newRow("0 ms") << 5000.0 << qint64{0} << c << 58
+                          << QByteArray("Time: 0 ms\n" + QByteArray(58, '='));
+    QTest::newRow("clock went back") << 5000.0 << qint64{-3} << c << 59
+                                     << QByteArray("Time: -3 ms\n" + QByteArray(59, '='));
+    QTest::newRow("1 ms") << 1024.0 << qint64{1} << c << 60
+                          << QByteArray("Time: 1 ms\nRate: 1.00 MB/Sec\n" + QByteArray(60, '='));
+    QTest::newRow("C has no grouping")
+        << 1294745436.0 << qint64{1} << c << 1 << QByteArray("Time: 1 ms\nRate: 1264399.84 MB/Sec\n=");
+    QTest::newRow("German") << 1294745436.0 << qint64{1} << german << 1
+                            << QByteArray("Time: 1 ms\nRate: 1.264.399,84 MB/Sec\n=");
+    QTest::newRow("English") << 1294745436.0 << qint64{1} << english << 1
+                             << QByteArray("Time: 1 ms\nRate: 1,264,399.84 MB/Sec\n=");
+    // 1 GiB in 0.8 s: 1310.72, and a third of a ms rounds to two decimals.
+    QTest::newRow("1 GiB") << 1073741824.0 << qint64{800} << german << 1
+                           << QByteArray("Time: 800 ms\nRate: 1.310,72 MB/Sec\n=");
+    QTest::newRow("thirds") << 1024.0 << qint64{3} << c << 1
+                            << QByteArray("Time: 3 ms\nRate: 0.33 MB/Sec\n=");
+    QTest::newRow("long call") << 3.0e12 << qint64{86400000} << english << 1
+                               << QByteArray("Time: 86400000 ms\nRate: 33.91 MB/Sec\n=");
+}
+
+void tst_frame::timinglines()
+{
+    QFETCH(double, size);
+    QFETCH(qint64, elapsed);
+    QFETCH(QLocale, locale);
+    QFETCH(int, closing);
+    QFETCH(QByteArray, lines);
+    QLocale::setDefault(locale);
+    form->Memo3->addline("before");
+    starttick = 1000000000000;
+    endtick = starttick + elapsed;
+    form->addtiminglines(size, closing);
+    QCOMPARE(form->Memo3->text(), "before\r\n" + lines.replace('\n', "\r\n"));
+}
+
+void tst_frame::closing_data()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<qint64>("code");
+    QTest::addColumn<bool>("cancelled");
+    QTest::addColumn<bool>("clickinrefresh");
+    QTest::addColumn<QString>("shown");
+    const qint64 high = qint64{1} << 31;
+    const QString cancel = withmessage(u"240"_s, 240);
+    // clang-format off
+    QTest::newRow("file, success")         << u"file"_s << qint64{0} << false << false << withmessage(u"0"_s, 0);
+    QTest::newRow("file, wrong password")  << u"file"_s << qint64{86} << false << false << withmessage(u"86"_s, 86);
+    QTest::newRow("file, no text for it")  << u"file"_s << qint64{4711} << false << false << u"4711 "_s;
+    QTest::newRow("file, high bit")        << u"file"_s << high << false << false << u"-2147483648 "_s;
+    QTest::newRow("file, all bits")        << u"file"_s << qint64{0xFFFFFFFF} << false << false << u"-1 "_s;
+    QTest::newRow("delete, high bit")      << u"delete"_s << high << false << false << u"2147483648 "_s;
+    QTest::newRow("delete, all bits")      << u"delete"_s << qint64{0xFFFFFFFF} << false << false << u"4294967295 "_s;
+    QTest::newRow("delete, success")       << u"delete"_s << qint64{0} << false << false << withmessage(u"0"_s, 0);
+    QTest::newRow("stream, success")       << u"stream"_s << qint64{0} << false << false << withmessage(u"0"_s, 0);
+    QTest::newRow("memory, high bit")      << u"memory"_s << high << false << false << u"-2147483648 "_s;
+    QTest::newRow("file, cancelled")       << u"file"_s << qint64{0} << true << false << cancel;
+    QTest::newRow("delete, cancelled")     << u"delete"_s << high << true << false << cancel;
+    QTest::newRow("stream, cancelled")     << u"stream"_s << qint64{1223} << true << false << cancel;
+    QTest::newRow("memory, cancelled")     << u"memory"_s << qint64{13} << true << false << cancel;
+    QTest::newRow("file, click in refresh")   << u"file"_s << qint64{0} << false << true << cancel;
+    QTest::newRow("delete, click in refresh") << u"delete"_s << qint64{0} << false << true << cancel;
+    QTest::newRow("stream, click in refresh") << u"stream"_s << qint64{0} << false << true << cancel;
+    QTest::newRow("memory, click in refresh") << u"memory"_s << qint64{0} << false << true << cancel;
+    // clang-format on
+}
+
+// Each closing leaves the window idle, the bar at 0 and the cursor restored
+// by the time its box shows, frees what it was given, and shows the code.
+void tst_frame::closing()
+{
+    QFETCH(QString, family);
+    QFETCH(qint64, code);
+    QFETCH(bool, cancelled);
+    QFETCH(bool, clickinrefresh);
+    QFETCH(QString, shown);
+
+    form->beginoperation();
+    form->showhourglass();
+    form->ProgressBar1->setRange(0, 100);
+    form->ProgressBar1->setValue(60);
+    QVERIFY(!form->Button5->isEnabled());
+    QCOMPARE(form->cursor().shape(), Qt::WaitCursor);
+    cancelrequested = cancelled;
+    if (clickinrefresh)
+        queuecancelclick(*form);
+
+    answerboxes answers;
+    bool idle = false;
+    answers.whileshown = [&] {
+        idle = form->Button5->isEnabled() && form->ProgressBar1->value() == 0 &&
+               form->cursor().shape() == Qt::ArrowCursor;
+    };
+    qv_stream *input = new memorystream;
+    qv_stream *output = new memorystream;
+    auto inbuffer = std::make_unique<uint8_t[]>(16);
+    auto outbuffer = std::make_unique<uint8_t[]>(16);
+    int32_t signedcode = static_cast<int32_t>(static_cast<uint32_t>(code));
+    uint32_t unsignedcode = static_cast<uint32_t>(code);
+    if (family == u"file"_s)
+        form->finishoperation(signedcode);
+    else if (family == u"delete"_s)
+        form->finishoperation(unsignedcode);
+    else if (family == u"stream"_s)
+        form->finishoperation(signedcode, input, output);
+    else
+        form->finishoperation(signedcode, inbuffer, outbuffer);
+
+    QCOMPARE(answers.texts(), QStringList{shown});
+    QCOMPARE(answers.boxes.front().icon, QMessageBox::NoIcon);
+    QCOMPARE(answers.boxes.front().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(answers.boxes.front().modality, Qt::ApplicationModal);
+    QVERIFY(idle);
+    QCOMPARE(form->ProgressBar1->maximum(), 100);
+    if (family == u"stream"_s) {
+        QVERIFY(!input && !output);
+    } else {
+        // Not the closing's to free.
+        delete static_cast<memorystream *>(input);
+        delete static_cast<memorystream *>(output);
+    }
+    QCOMPARE(family == u"memory"_s, !inbuffer && !outbuffer);
+}
+
+namespace {
+
+// Clicks OK on each message box once it is up, and keeps its text.
+class clickok : public QObject
+{
+public:
+    QString seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (box && event->type() == QEvent::Show) {
+            seen = box->text();
+            QMetaObject::invokeMethod(box->button(QMessageBox::Ok), &QAbstractButton::click,
+                                      Qt::QueuedConnection);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// Without an answerer the box really runs, modal, until OK is clicked.
+void tst_frame::outcomeboxisreal()
+{
+    clickok answer;
+    qApp->installEventFilter(&answer);
+    int32_t code = 86;
+    form->finishoperation(code);
+    qApp->removeEventFilter(&answer);
+    QCOMPARE(answer.seen, withmessage(u"86"_s, 86));
+}
+
+void tst_frame::errorafterclosing_data()
+{
+    QTest::addColumn<bool>("standard");
+    QTest::addColumn<QString>("report");
+    QTest::newRow("std::exception") << true << u"disk on fire \u00E9"_s;
+    QTest::newRow("anything else") << false << u"An unknown error occurred."_s;
+}
+
+// An error in the protected part: the closing runs and shows its outcome,
+// the window is idle again, and only then the error reaches the report.
+void tst_frame::errorafterclosing()
+{
+    QFETCH(bool, standard);
+    QFETCH(QString, report);
+    answerboxes answers;
+    std::vector<bool> idle;
+    answers.whileshown = [&] {
+        idle.push_back(form->Button5->isEnabled() && form->cursor().shape() == Qt::ArrowCursor);
+    };
+    bool after = false;
+    errorreport::run([&] {
+        form->beginoperation();
+        form->showhourglass();
+        int32_t code = nocode;
+        runprotected(
+            [&] {
+                if (standard)
+                    throw std::runtime_error("disk on fire \xC3\xA9");
+                throw 42;
+            },
+            [&] { form->finishoperation(code); });
+        after = true;
+    });
+    QVERIFY(!after);
+    QCOMPARE(answers.texts(), (QStringList{u"-1 "_s, report}));
+    QCOMPARE(answers.boxes[0].icon, QMessageBox::NoIcon);
+    QCOMPARE(answers.boxes[1].icon, QMessageBox::Critical);
+    QCOMPARE(idle, (std::vector<bool>{true, true}));
+}
+
+QTEST_MAIN(tst_frame)
+#include "tst_frame.moc"
