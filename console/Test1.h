@@ -178,6 +178,9 @@ inline constexpr int32_t nocode = -1;
 // The 36-characters-a-line text that Memo1 starts with, as UTF-8, CR LF
 // between the lines.
 QByteArray testtext();
+// Starts building it on a worker thread, so that it is ready by the time
+// the window is built; the next testtext() takes it from there.
+void preparetesttext();
 
 // Path helpers of the file choice: the folder part ends with the last
 // separator (empty when there is none), the name part is what follows it.

@@ -16,6 +16,11 @@ constexpr long usermask = QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBa
 
 TMemo::TMemo(QWidget *parent) : QsciScintilla(parent)
 {
+    // A document without a style byte for every text byte: nothing styles
+    // the text, and filling those bytes is a third of a large write.
+    auto *document = reinterpret_cast<void *>(send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE));
+    SendScintilla(SCI_SETDOCPOINTER, 0, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0, document);
     setUtf8(true);
     setEolMode(EolWindows);
     setFont(font());

@@ -5,14 +5,33 @@
 #include "memo.h"
 #include "showprobe.h"
 
+#include "qorvex.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <Qsci/qsciscintilla.h>
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+// The addresses of the seven entry points, so that the loader binds every one
+// of them as the program starts (lazy binding would wait for the first call):
+// without the library, or without any one of them, the program does not
+// start.
+[[gnu::used]] const void *const boundentrypoints[] = {
+    reinterpret_cast<const void *>(&encodefile_qv),   reinterpret_cast<const void *>(&decodefile_qv),
+    reinterpret_cast<const void *>(&deletefile_qv),   reinterpret_cast<const void *>(&encodeStream_qv),
+    reinterpret_cast<const void *>(&decodeStream_qv), reinterpret_cast<const void *>(&encodeMemory_qv),
+    reinterpret_cast<const void *>(&decodeMemory_qv)};
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
+    // Ready while Qt starts and the window is built.
+    preparetesttext();
+
     // Qt 6 scales windows laid out in 96-dpi pixels to the screen's density
     // by itself.
     QApplication app(argc, argv);
