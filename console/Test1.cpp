@@ -100,7 +100,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
 
     // Every handler through the error report: nothing may unwind through Qt.
     using errorreport::slot;
+    connect(Button1, &QPushButton::clicked, this, slot(this, &TForm1::Button1Click));
+    connect(Button2, &QPushButton::clicked, this, slot(this, &TForm1::Button2Click));
     connect(Button3, &QPushButton::clicked, this, slot(this, &TForm1::Button3Click));
+    connect(Button4, &QPushButton::clicked, this, slot(this, &TForm1::Button4Click));
     connect(Button9, &QPushButton::clicked, this, slot(this, &TForm1::Button9Click));
     connect(Button10, &QPushButton::clicked, this, slot(this, &TForm1::Button10Click));
     connect(CheckBox1, &QCheckBox::toggled, this, slot(this, &TForm1::CheckBox1Change));

@@ -61,6 +61,11 @@ public:
     void Button3Click();
     void Button9Click();
     void Button10Click();
+    // The file operations (Test1files.cpp): Encode File, Delete File and
+    // Decode File.
+    void Button1Click();
+    void Button2Click();
+    void Button4Click();
     void CheckBox1Change();
     // Serves Edit1, Edit2, Edit3 and Memo1.
     void Edit1Change();
@@ -188,3 +193,5 @@ QString folderpart(const QString &path);
 QString namepart(const QString &path);
 // Appends the separator to a non-empty text that does not end in one.
 QString addbackslash(const QString &path);
+// Decode File's output name: "Decoded_" before the name part.
+QString decodedname(const QString &encoded);

@@ -1,0 +1,651 @@
+// Encode File, Delete File and Decode File through the window, against the
+// scripted library: their log blocks, preconditions, cancel, codes, the
+// derived name, errors inside the call and one operation at a time.
+#include "Test1.h"
+#include "Test1state.h"
+#include "answerboxes.h"
+#include "fakeqorvex.h"
+#include "memo.h"
+#include "platform.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString password = u"pass\u00E9 1"_s;
+
+QString withmessage(qint64 shown, uint32_t code)
+{
+    return QString::number(shown) + u' ' + QString::fromUtf8(platform::systemmessage(code));
+}
+
+// The controls that refreshcontrols sets and that are enabled now, by name.
+QString enabledcontrols(const TForm1 &form)
+{
+    QStringList on;
+    for (const QWidget *control : std::initializer_list<const QWidget *>{
+             form.CheckBox1, form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Button1, form.Button2,
+             form.Button3, form.Button4, form.Button5, form.Button6, form.Button7, form.Button8, form.Button9,
+             form.Button10})
+        if (control->isEnabled())
+            on << control->objectName();
+    return on.join(u' ');
+}
+
+void writefile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray encodedbytes()
+{
+    return QByteArray(fileheader.data(), fileheader.size()) + QByteArray(300, 'x');
+}
+
+QList<QByteArray> loglines(const TForm1 &form)
+{
+    const QByteArray text = form.Memo3->text();
+    return text.isEmpty() ? QList<QByteArray>{} : text.split('\n');
+}
+
+} // namespace
+
+class tst_fileoperations : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+    void logblocks_data();
+    void logblocks();
+    void busyduringcall_data();
+    void busyduringcall();
+    void preconditions_data();
+    void preconditions();
+    void cancel_data();
+    void cancel();
+    void nocallback_data();
+    void nocallback();
+    void highcodes_data();
+    void highcodes();
+    void decodednames_data();
+    void decodednames();
+    void errorinsidecall_data();
+    void errorinsidecall();
+    void oneoperationatatime_data();
+    void oneoperationatatime();
+    void clickbetweendecodelocks();
+    void closeduringcall();
+
+private:
+    QPushButton *button(const QString &operation) const;
+    // Points the edits at usable files for operation and refreshes.
+    void prepare(const QString &operation);
+    // Runs operation through its button while answering the outcome box.
+    QStringList run(const QString &operation);
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    QTemporaryDir dir;
+    std::unique_ptr<TForm1> form;
+};
+
+void tst_fileoperations::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    form = std::make_unique<TForm1>();
+    form->show();
+}
+
+void tst_fileoperations::cleanupTestCase()
+{
+    form.reset();
+}
+
+void tst_fileoperations::init()
+{
+    Form1 = form.get();
+    fakeqorvex::reset();
+    cancelrequested = false;
+    QLocale::setDefault(QLocale::c());
+    form->CheckBox1->setChecked(true);
+    form->Edit1->clear();
+    form->Edit2->clear();
+    form->Edit3->clear();
+    form->Edit4->setText(password);
+    form->Memo3->clear();
+    form->refreshcontrols();
+    writefile(path(u"plain.bin"_s), QByteArray(1000, 'p'));
+    writefile(path(u"victim.bin"_s), QByteArray(300, 'v'));
+    writefile(path(u"encoded.bin"_s), encodedbytes());
+}
+
+void tst_fileoperations::cleanup()
+{
+    QDir::setCurrent(QDir::tempPath());
+}
+
+QPushButton *tst_fileoperations::button(const QString &operation) const
+{
+    if (operation == u"encode"_s)
+        return form->Button1;
+    if (operation == u"delete"_s)
+        return form->Button2;
+    return form->Button4;
+}
+
+void tst_fileoperations::prepare(const QString &operation)
+{
+    if (operation == u"encode"_s) {
+        form->Edit1->setText(path(u"plain.bin"_s));
+        form->Edit3->setText(path(u"out.enc"_s));
+    } else if (operation == u"delete"_s) {
+        form->Edit2->setText(path(u"victim.bin"_s));
+    } else {
+        form->Edit3->setText(path(u"encoded.bin"_s));
+    }
+    QVERIFY(button(operation)->isEnabled());
+}
+
+QStringList tst_fileoperations::run(const QString &operation)
+{
+    answerboxes answers;
+    button(operation)->click();
+    return answers.texts();
+}
+
+void tst_fileoperations::logblocks_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<bool>("slow");
+    QTest::addColumn<bool>("emptyoutput");
+    for (const QString &operation : {u"encode"_s, u"delete"_s, u"decode"_s})
+        for (const bool slow : {false, true})
+            QTest::addRow("%s, %s", qPrintable(operation), slow ? "over 0 ms" : "0 ms")
+                << operation << slow << false;
+    QTest::newRow("encode, empty Edit3") << u"encode"_s << false << true;
+}
+
+// The whole block as text; only the rate's digits are left to the frame's
+// own test.
+void tst_fileoperations::logblocks()
+{
+    QFETCH(QString, operation);
+    QFETCH(bool, slow);
+    QFETCH(bool, emptyoutput);
+    prepare(operation);
+    if (emptyoutput)
+        form->Edit3->clear();
+    form->Memo3->addline("earlier block");
+    const QByteArray earlier = form->Memo3->text();
+    QString derived = path(u"Decoded_encoded.bin"_s);
+
+    // A call of 0 ms is almost always what an instant call gives; the clock
+    // may tick between the two readings, so it gets a few tries.
+    QStringList shown;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        fakeqorvex::reset();
+        form->Memo3->settext(earlier);
+        writefile(path(u"victim.bin"_s), QByteArray(300, 'v'));
+        form->refreshcontrols();
+        fakeqorvex::next().code = 13;
+        fakeqorvex::next().during = [&] {
+            if (operation == u"delete"_s)
+                QFile::remove(path(u"victim.bin"_s));
+            if (slow)
+                QThread::msleep(3);
+        };
+        shown = run(operation);
+        if (slow || endtick == starttick)
+            break;
+    }
+    QCOMPARE(shown, QStringList{withmessage(13, 13)});
+    const int64_t elapsed = endtick - starttick;
+    QCOMPARE(elapsed > 0, slow);
+
+    QList<QByteArray> expected{"earlier block"};
+    const auto name = [](const char *prefix, const QString &file) { return prefix + file.toUtf8() + '"'; };
+    QByteArray closing;
+    if (operation == u"encode"_s) {
+        const QString output = emptyoutput ? QString() : path(u"out.enc"_s);
+        expected << "========================== Encode File ======================="
+                 << name("Filename: \"", path(u"plain.bin"_s)) << "FileSize: 1000 Byte"
+                 << name("Encoded Filename: \"", output);
+        closing = "==========================================================";
+    } else if (operation == u"delete"_s) {
+        expected << "========================= Delete File ========================"
+                 << name("Filename: \"", path(u"victim.bin"_s)) << "FileSize: 300 Byte";
+        closing = "===========================================================";
+    } else {
+        expected << "========================= Decode File ========================="
+                 << name("Filename: \"", path(u"encoded.bin"_s)) << "FileSize: 390 Byte"
+                 << name("Decoded Filename: \"", derived);
+        closing = "==========================================================";
+    }
+    expected << "Time: " + QByteArray::number(elapsed) + " ms";
+    QList<QByteArray> lines = loglines(*form);
+    for (QByteArray &line : lines)
+        line.replace('\r', "");
+    if (slow) {
+        const QByteArray rate = lines.size() > expected.size() ? lines.takeAt(expected.size()) : QByteArray();
+        QVERIFY2(
+            QRegularExpression(u"^Rate: \\d+\\.\\d\\d MB/Sec$"_s).match(QString::fromUtf8(rate)).hasMatch(),
+            rate.constData());
+    }
+    expected << closing;
+    QCOMPARE(lines, expected);
+
+    QCOMPARE(fakeqorvex::calls().size(), size_t{1});
+    const fakeqorvex::call &call = fakeqorvex::calls().front();
+    QVERIFY(call.callback && !call.nulltext);
+    if (operation == u"encode"_s) {
+        QCOMPARE(call.function, "encodefile_qv");
+        QCOMPARE(call.source, path(u"plain.bin"_s).toStdU16String());
+        QCOMPARE(call.destination, (emptyoutput ? QString() : path(u"out.enc"_s)).toStdU16String());
+    } else if (operation == u"delete"_s) {
+        QCOMPARE(call.function, "deletefile_qv");
+        QCOMPARE(call.source, path(u"victim.bin"_s).toStdU16String());
+    } else {
+        QCOMPARE(call.function, "decodefile_qv");
+        QCOMPARE(call.source, path(u"encoded.bin"_s).toStdU16String());
+        QCOMPARE(call.destination, derived.toStdU16String());
+    }
+    if (operation != u"delete"_s)
+        QCOMPARE(call.password, password.toStdU16String());
+}
+
+namespace {
+
+void addoperations()
+{
+    QTest::addColumn<QString>("operation");
+    for (const QString &operation : {u"encode"_s, u"delete"_s, u"decode"_s})
+        QTest::newRow(qPrintable(operation)) << operation;
+}
+
+} // namespace
+
+void tst_fileoperations::busyduringcall_data()
+{
+    addoperations();
+}
+
+// While the library works: every input locked but Cancel, the hourglass on,
+// and the bar following the reports; afterwards the bar is back at 0 with
+// the last maximum.
+void tst_fileoperations::busyduringcall()
+{
+    QFETCH(QString, operation);
+    prepare(operation);
+    fakeqorvex::next().progress = {{0, 1000}, {400, 1000}};
+    QString during;
+    Qt::CursorShape cursor = Qt::ArrowCursor;
+    int position = -1;
+    fakeqorvex::next().during = [&] {
+        during = enabledcontrols(*form);
+        cursor = form->cursor().shape();
+        position = form->ProgressBar1->value();
+    };
+    QCOMPARE(run(operation).size(), 1);
+    QCOMPARE(during, u"Button3"_s);
+    QCOMPARE(cursor, Qt::WaitCursor);
+    QCOMPARE(position, 0);
+    QCOMPARE(fakeqorvex::calls().front().cancels, (std::vector<bool>{false, false}));
+    QCOMPARE(form->ProgressBar1->value(), 0);
+    QCOMPARE(form->ProgressBar1->maximum(), 1000);
+    QCOMPARE(form->cursor().shape(), Qt::ArrowCursor);
+    QVERIFY(form->Button5->isEnabled());
+}
+
+void tst_fileoperations::preconditions_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("change");
+    for (const QString &operation : {u"encode"_s, u"delete"_s, u"decode"_s})
+        for (const QString &change : {u"deleted"_s, u"folder"_s})
+            QTest::addRow("%s, %s", qPrintable(operation), qPrintable(change)) << operation << change;
+    QTest::newRow("decode, header gone") << u"decode"_s << u"plain"_s;
+}
+
+// The file changed after the last refresh, so the button is still enabled:
+// the click does nothing at all.
+void tst_fileoperations::preconditions()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, change);
+    prepare(operation);
+    const QString file = operation == u"encode"_s   ? path(u"plain.bin"_s)
+                         : operation == u"delete"_s ? path(u"victim.bin"_s)
+                                                    : path(u"encoded.bin"_s);
+    QVERIFY(QFile::remove(file));
+    if (change == u"folder"_s)
+        QVERIFY(QDir().mkdir(file));
+    else if (change == u"plain"_s)
+        writefile(file, QByteArray(400, 'x'));
+    form->Memo3->addline("before");
+    const QString enabled = enabledcontrols(*form);
+    const QString edit1 = form->Edit1->text();
+    for (const bool cancel : {false, true}) {
+        cancelrequested = cancel;
+        QVERIFY(run(operation).isEmpty());
+        QCOMPARE(cancelrequested, cancel);
+    }
+    QCOMPARE(form->Memo3->text(), QByteArray("before"));
+    QCOMPARE(enabledcontrols(*form), enabled);
+    QCOMPARE(form->Edit1->text(), edit1);
+    QVERIFY(!form->testAttribute(Qt::WA_SetCursor) || form->cursor().shape() == Qt::ArrowCursor);
+    QVERIFY(fakeqorvex::calls().empty());
+    if (change == u"folder"_s)
+        QVERIFY(QDir().rmdir(file));
+}
+
+void tst_fileoperations::cancel_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("when");
+    QTest::addColumn<int>("steps");
+    QTest::addColumn<std::vector<bool>>("answers");
+    QTest::addColumn<qint64>("shown");
+    for (const QString &operation : {u"encode"_s, u"delete"_s, u"decode"_s}) {
+        const auto row = [&](const char *when) -> QTestData & {
+            return QTest::addRow("%s, %s", qPrintable(operation), when);
+        };
+        row("before the call") << operation << u"before"_s << 3 << std::vector<bool>{false, false, false}
+                               << qint64{0};
+        // Waiting with the operation's own click: handled once the window
+        // is locked, after the reset.
+        row("queued with the click") << operation << u"queued"_s << 3 << std::vector<bool>{true, true, true}
+                                     << qint64{240};
+        // Handled in the second report's pass, answered at the third.
+        row("during the call") << operation << u"during"_s << 3 << std::vector<bool>{false, false, true}
+                               << qint64{240};
+        // Queued after the last report: handled in the closing's refresh.
+        row("in the closing") << operation << u"during"_s << 1 << std::vector<bool>{false} << qint64{240};
+    }
+}
+
+// The library here ignores the cancel answer and returns 0: the outcome is
+// 240 all the same, unless the click came before the operation.
+void tst_fileoperations::cancel()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, when);
+    QFETCH(int, steps);
+    QFETCH(std::vector<bool>, answers);
+    QFETCH(qint64, shown);
+    prepare(operation);
+    fakeqorvex::next().honourcancel = false;
+    fakeqorvex::next().progress.assign({{0, 9}, {5, 9}, {9, 9}});
+    fakeqorvex::next().progress.resize(steps);
+    if (when == u"before"_s)
+        form->Button3->click();
+    else if (when == u"queued"_s)
+        QMetaObject::invokeMethod(form->Button3, &QPushButton::click, Qt::QueuedConnection);
+    else
+        fakeqorvex::next().during = [&] {
+            QMetaObject::invokeMethod(form->Button3, &QPushButton::click, Qt::QueuedConnection);
+        };
+    QVERIFY(cancelrequested == (when == u"before"_s));
+    QCOMPARE(run(operation), QStringList{withmessage(shown, static_cast<uint32_t>(shown))});
+    QCOMPARE(fakeqorvex::calls().front().cancels, answers);
+    QCOMPARE(cancelrequested, shown == 240);
+    // The lines after the call are written all the same.
+    QVERIFY(loglines(*form).last().startsWith("====="));
+}
+
+void tst_fileoperations::nocallback_data()
+{
+    addoperations();
+}
+
+// Unchecked: no callback, so no progress and no Cancel; the library's own
+// code is shown.
+void tst_fileoperations::nocallback()
+{
+    QFETCH(QString, operation);
+    form->CheckBox1->setChecked(false);
+    prepare(operation);
+    form->ProgressBar1->setRange(0, 77);
+    form->ProgressBar1->setValue(0);
+    fakeqorvex::next().code = 86;
+    fakeqorvex::next().progress = {{0, 10}, {10, 10}};
+    bool cancelenabled = true;
+    fakeqorvex::next().during = [&] {
+        cancelenabled = form->Button3->isEnabled();
+        form->Button3->click();
+    };
+    QCOMPARE(run(operation), QStringList{withmessage(86, 86)});
+    QVERIFY(!cancelenabled);
+    QVERIFY(!fakeqorvex::calls().front().callback);
+    QVERIFY(fakeqorvex::calls().front().cancels.empty());
+    QCOMPARE(form->ProgressBar1->maximum(), 77);
+    QVERIFY(!form->Button3->isEnabled());
+}
+
+void tst_fileoperations::highcodes_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<qint64>("code");
+    QTest::addColumn<qint64>("shown");
+    QTest::newRow("encode, 2^31") << u"encode"_s << qint64{INT32_MIN} << qint64{INT32_MIN};
+    QTest::newRow("decode, 2^31") << u"decode"_s << qint64{INT32_MIN} << qint64{INT32_MIN};
+    QTest::newRow("delete, 2^31") << u"delete"_s << qint64{INT32_MIN} << qint64{2147483648};
+    QTest::newRow("encode, 2^32-1") << u"encode"_s << qint64{-1} << qint64{-1};
+    QTest::newRow("delete, 2^32-1") << u"delete"_s << qint64{-1} << qint64{4294967295};
+    QTest::newRow("delete, 2^31-1") << u"delete"_s << qint64{INT32_MAX} << qint64{INT32_MAX};
+}
+
+void tst_fileoperations::highcodes()
+{
+    QFETCH(QString, operation);
+    QFETCH(qint64, code);
+    QFETCH(qint64, shown);
+    prepare(operation);
+    fakeqorvex::next().code = static_cast<int32_t>(code);
+    QCOMPARE(run(operation), QStringList{withmessage(shown, static_cast<uint32_t>(code))});
+}
+
+void tst_fileoperations::decodednames_data()
+{
+    QTest::addColumn<QString>("encoded");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("derived");
+    const QString d = dir.path();
+    QTest::newRow("with folder") << d + u"/report.enc"_s << QString() << d + u"/Decoded_report.enc"_s;
+    QTest::newRow("without folder") << u"report.enc"_s << QString() << u"Decoded_report.enc"_s;
+    QTest::newRow("doubled slashes") << d + u"//report.enc"_s << QString() << d + u"//Decoded_report.enc"_s;
+    // On POSIX a backslash and a colon are ordinary name characters.
+    QTest::newRow("backslash and colon") << d + u"/C:a\\b.enc"_s << QString() << d + u"/Decoded_C:a\\b.enc"_s;
+    QTest::newRow("already derived") << d + u"/report.enc"_s << d + u"/Decoded_report.enc"_s
+                                     << d + u"/Decoded_report.enc"_s;
+}
+
+void tst_fileoperations::decodednames()
+{
+    QFETCH(QString, encoded);
+    QFETCH(QString, before);
+    QFETCH(QString, derived);
+    QVERIFY(QDir::setCurrent(dir.path()));
+    writefile(encoded, encodedbytes());
+    form->Edit1->setText(before);
+    form->Edit3->setText(encoded);
+    QVERIFY(form->Button4->isEnabled());
+    QSignalSpy changes(form->Edit1, &QLineEdit::textChanged);
+    QCOMPARE(run(u"decode"_s).size(), 1);
+    QCOMPARE(form->Edit1->text(), derived);
+    QCOMPARE(changes.size(), before == derived ? 0 : 1);
+    QCOMPARE(fakeqorvex::calls().front().destination, derived.toStdU16String());
+    QCOMPARE(fakeqorvex::calls().front().source, encoded.toStdU16String());
+    QVERIFY(loglines(*form).contains("Decoded Filename: \"" + derived.toUtf8() + "\"\r"));
+    QFile::remove(encoded);
+}
+
+void tst_fileoperations::errorinsidecall_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<qint64>("shown");
+    QTest::addColumn<int>("prelines");
+    QTest::newRow("encode") << u"encode"_s << qint64{-1} << 3;
+    QTest::newRow("delete") << u"delete"_s << qint64{4294967295} << 3;
+    QTest::newRow("decode") << u"decode"_s << qint64{-1} << 3;
+}
+
+// An error inside the call: the closing restores the window and shows the
+// outcome, then the error report shows the error; no line after the call is
+// written.
+void tst_fileoperations::errorinsidecall()
+{
+    QFETCH(QString, operation);
+    QFETCH(qint64, shown);
+    QFETCH(int, prelines);
+    prepare(operation);
+    fakeqorvex::next().during = [] { throw std::runtime_error("the disk caught fire"); };
+    answerboxes answers;
+    QStringList states;
+    answers.whileshown = [&] {
+        states << enabledcontrols(*form) + u' ' + QString::number(form->cursor().shape());
+    };
+    button(operation)->click();
+    QCOMPARE(answers.texts(),
+             (QStringList{withmessage(shown, static_cast<uint32_t>(shown)), u"the disk caught fire"_s}));
+    QCOMPARE(answers.boxes[1].icon, QMessageBox::Critical);
+    const QString idle = enabledcontrols(*form) + u' ' + QString::number(Qt::ArrowCursor);
+    QCOMPARE(states, (QStringList{idle, idle}));
+    QVERIFY(idle.contains(u"Button5"_s));
+    QCOMPARE(loglines(*form).size(), prelines);
+}
+
+void tst_fileoperations::oneoperationatatime_data()
+{
+    addoperations();
+}
+
+// What runs during the call, a Memo1 edit included, starts nothing: the
+// buttons stay locked, and a handler reached anyway returns at once.
+void tst_fileoperations::oneoperationatatime()
+{
+    QFETCH(QString, operation);
+    form->Edit1->setText(path(u"plain.bin"_s));
+    form->Edit2->setText(path(u"victim.bin"_s));
+    form->Edit3->setText(path(u"encoded.bin"_s));
+    fakeqorvex::next().progress = {{0, 10}, {10, 10}};
+    QString during;
+    answerboxes answers;
+    bool inside = false;
+    fakeqorvex::next().during = [&] {
+        // A second operation reaching the library would come back here.
+        if (std::exchange(inside, true))
+            return;
+        QTest::keyClicks(form->Memo1, u"typed"_s);
+        during = enabledcontrols(*form);
+        for (QPushButton *other : {form->Button1, form->Button2, form->Button4})
+            other->click();
+        form->Button1Click();
+        form->Button2Click();
+        form->Button4Click();
+    };
+    button(operation)->click();
+    QCOMPARE(during, u"Button3"_s);
+    QCOMPARE(fakeqorvex::calls().size(), size_t{1});
+    QCOMPARE(answers.boxes.size(), size_t{1});
+    const QList<QByteArray> lines = loglines(*form);
+    QCOMPARE(std::count_if(lines.begin(), lines.end(),
+                           [](const QByteArray &line) { return line.startsWith("Filename: "); }),
+             1);
+}
+
+namespace {
+
+// Queues one click on a button the moment it is next enabled, so that the
+// click waits for the very next pass of events.
+class clickwhenenabled : public QObject
+{
+public:
+    explicit clickwhenenabled(QPushButton *button) : button(button) { button->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::EnabledChange && button->isEnabled() && !queued) {
+            queued = true;
+            QMetaObject::invokeMethod(button, &QPushButton::click, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    QPushButton *button;
+    bool queued = false;
+};
+
+} // namespace
+
+// Decode File's write of Edit1 refreshes the window and lets events run
+// before it locks again: a click handled then reaches Encode File's handler,
+// which finds an operation running.
+void tst_fileoperations::clickbetweendecodelocks()
+{
+    writefile(path(u"Decoded_encoded.bin"_s), "exists, so Button1 comes on");
+    form->Edit3->setText(path(u"encoded.bin"_s));
+    QVERIFY(!form->Button1->isEnabled());
+    // The library calls made by the time each click arrived.
+    std::vector<size_t> clicks;
+    connect(form->Button1, &QPushButton::clicked, this,
+            [&] { clicks.push_back(fakeqorvex::calls().size()); });
+    const clickwhenenabled click(form->Button1);
+    const QStringList shown = run(u"decode"_s);
+    disconnect(form->Button1, &QPushButton::clicked, this, nullptr);
+    QCOMPARE(clicks, std::vector<size_t>{0});
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(fakeqorvex::calls().size(), size_t{1});
+    QCOMPARE(fakeqorvex::calls().front().function, "decodefile_qv");
+    QCOMPARE(loglines(*form).front(),
+             QByteArray("========================= Decode File =========================\r"));
+    QFile::remove(path(u"Decoded_encoded.bin"_s));
+}
+
+// Closing during the call only asks to cancel: the call returns, its outcome
+// shows with the window still there, and then the window goes.
+void tst_fileoperations::closeduringcall()
+{
+    QPointer<TForm1> closing = new TForm1;
+    closing->show();
+    closing->Edit1->setText(path(u"plain.bin"_s));
+    closing->Edit3->setText(path(u"out.enc"_s));
+    fakeqorvex::next().progress = {{0, 10}, {5, 10}, {10, 10}};
+    bool closed = true;
+    fakeqorvex::next().during = [&] { closed = closing->close(); };
+    answerboxes answers;
+    bool presentwhileshown = false;
+    answers.whileshown = [&] { presentwhileshown = !closing.isNull() && closing->isVisible(); };
+    closing->Button1->click();
+    QVERIFY(!closed);
+    QCOMPARE(answers.texts(), QStringList{withmessage(240, 240)});
+    QVERIFY(presentwhileshown);
+    QCOMPARE(fakeqorvex::calls().front().cancels, (std::vector<bool>{false, true}));
+    QTRY_VERIFY(closing.isNull());
+}
+
+QTEST_MAIN(tst_fileoperations)
+#include "tst_fileoperations.moc"
