@@ -1,0 +1,72 @@
+#include "crypto.h"
+
+#include "qorvex.h"
+
+#include <mutex>
+
+namespace qv::crypto {
+
+namespace {
+// The first with Argon2id.
+constexpr char minimumversion[] = "1.10.0";
+} // namespace
+
+bool ready()
+{
+    static std::once_flag once;
+    static bool usable = false;
+    std::call_once(once, [] {
+        usable = gcry_check_version(minimumversion) != nullptr;
+        if (!usable || gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P))
+            return;
+        // Keys live in ordinary memory that the library wipes itself; the
+        // locked pool is small and would fail under a tight RLIMIT_MEMLOCK.
+        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+        gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
+    });
+    return usable;
+}
+
+void randombytes(void *buffer, size_t length)
+{
+    gcry_randomize(buffer, length, GCRY_STRONG_RANDOM);
+}
+
+void noncebytes(void *buffer, size_t length)
+{
+    gcry_create_nonce(buffer, length);
+}
+
+void sha256(const void *data, size_t length, uint8_t *digest)
+{
+    gcry_md_hash_buffer(GCRY_MD_SHA256, digest, data, length);
+}
+
+cipher aes256(int mode, const uint8_t *key)
+{
+    gcry_cipher_hd_t handle = nullptr;
+    if (gcry_cipher_open(&handle, GCRY_CIPHER_AES256, mode, 0) != 0)
+        return nullptr;
+    cipher owned(handle);
+    if (gcry_cipher_setkey(handle, key, keylength) != 0)
+        return nullptr;
+    return owned;
+}
+
+digest hmac(const uint8_t *key)
+{
+    gcry_md_hd_t handle = nullptr;
+    if (gcry_md_open(&handle, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC) != 0)
+        return nullptr;
+    digest owned(handle);
+    if (gcry_md_setkey(handle, key, keylength) != 0)
+        return nullptr;
+    return owned;
+}
+
+int failure(gcry_error_t error, int otherwise)
+{
+    return gcry_err_code(error) == GPG_ERR_ENOMEM ? QV_NOT_ENOUGH_MEMORY : otherwise;
+}
+
+} // namespace qv::crypto

@@ -1,0 +1,142 @@
+// encodefile_qv and decodefile_qv: records go between two locked files on
+// the worker threads; the output is a temporary until it is complete.
+#include "codec.h"
+#include "crypto.h"
+#include "fileio.h"
+#include "pipeline.h"
+#include "progress.h"
+#include "workerpool.h"
+
+namespace qv {
+
+namespace {
+
+class filerecords final : public recordio
+{
+public:
+    filerecords(const lockedfile &in, const lockedfile &out, const format::layout &layout, bool sealing)
+        : in(in), out(out), layout(layout), sealing(sealing)
+    {
+    }
+
+    bool concurrentload() const override { return true; }
+
+    int load(uint64_t index, uint8_t *buffer, size_t length) override
+    {
+        return in.readat(sealing ? layout.chunkoffset(index) : layout.recordoffset(index), buffer, length);
+    }
+
+    int store(uint64_t index, const uint8_t *buffer, size_t length) override
+    {
+        const uint64_t at = sealing ? layout.recordoffset(index) : layout.chunkoffset(index);
+        const int rc = out.writeat(at, buffer, length);
+        if (rc != QV_SUCCESS)
+            return rc;
+        // Starting the device writes costs the writing thread as much again
+        // as the writes themselves: another thread does it, in batches.
+        const uint64_t end = at + length;
+        if (end - flushed >= flushbatch) {
+            flusher.submit([this, from = flushed, end] { out.startflush(from, end - from); });
+            flushed = end;
+        }
+        return QV_SUCCESS;
+    }
+
+private:
+    static constexpr uint64_t flushbatch = 8 << 20;
+
+    const lockedfile &in;
+    const lockedfile &out;
+    const format::layout &layout;
+    const bool sealing;
+    uint64_t flushed = 0;
+    workerpool flusher{1};
+};
+
+// The last report comes when the output is on the device, before it takes
+// the destination's name: a cancel even then leaves the destination alone.
+int finish(replacement &out, progress &report)
+{
+    if (const int rc = out.file().flush())
+        return rc;
+    if (report.report(report.total()))
+        return QV_CANCELLED;
+    return out.commit();
+}
+
+} // namespace
+
+int encodefile(const char16_t *source, const char16_t *destination, const secret &password,
+               qv_progress callback, const encoding &how)
+{
+    lockedfile in;
+    replacement out;
+    int rc = openlocked(source, false, in);
+    if (rc == QV_SUCCESS)
+        rc = out.prepare(destination, in);
+    if (rc == QV_SUCCESS)
+        rc = out.create();
+    if (rc != QV_SUCCESS)
+        return rc;
+
+    progress report(callback, in.size());
+    if (report.report(0))
+        return QV_CANCELLED;
+    workerpool pool(workercount());
+    format::parameters params{how.chunksize, how.kdf, {}};
+    crypto::randombytes(params.salt.data(), params.salt.size());
+    format::keys keys;
+    if ((rc = format::derivekeys(password, params, pool, keys)) != QV_SUCCESS)
+        return rc;
+    const format::prefix prefix = format::buildprefix(params, keys);
+    if ((rc = out.file().writeat(0, prefix.data(), prefix.size())) != QV_SUCCESS)
+        return rc;
+
+    const auto layout = format::layout::forpayload(params.chunksize, in.size());
+    filerecords io(in, out.file(), layout, true);
+    rc = runrecords({layout, keys.payload.data(), true, [](uint64_t n) { return n; }}, io, pool, report);
+    return rc == QV_SUCCESS ? finish(out, report) : rc;
+}
+
+int decodefile(const char16_t *source, const char16_t *destination, const secret &password,
+               qv_progress callback)
+{
+    lockedfile in;
+    replacement out;
+    int rc = openlocked(source, false, in);
+    if (rc == QV_SUCCESS)
+        rc = out.prepare(destination, in);
+    if (rc != QV_SUCCESS)
+        return rc;
+
+    // Everything that needs no key is checked before the slow derivation.
+    format::prefix prefix;
+    format::parameters params;
+    if (in.size() < prefix.size())
+        return QV_INVALID_DATA;
+    if ((rc = in.readat(0, prefix.data(), prefix.size())) != QV_SUCCESS ||
+        (rc = format::readprefix(prefix, params)) != QV_SUCCESS)
+        return rc;
+    const auto layout = format::layout::forencoded(params.chunksize, in.size());
+    if (!layout)
+        return QV_INVALID_DATA;
+
+    progress report(callback, in.size());
+    if (report.report(0))
+        return QV_CANCELLED;
+    workerpool pool(workercount());
+    format::keys keys;
+    if ((rc = format::derivekeys(password, params, pool, keys)) != QV_SUCCESS)
+        return rc;
+    if (!format::authentic(prefix, keys))
+        return QV_INVALID_PASSWORD;
+    if ((rc = out.create()) != QV_SUCCESS)
+        return rc;
+
+    filerecords io(in, out.file(), *layout, false);
+    const auto done = [](uint64_t n) { return format::prefixlength + n; };
+    rc = runrecords({*layout, keys.payload.data(), false, done}, io, pool, report);
+    return rc == QV_SUCCESS ? finish(out, report) : rc;
+}
+
+} // namespace qv

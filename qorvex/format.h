@@ -1,0 +1,89 @@
+// The encoded form, the same for files and streams:
+//
+//   offset  length  content
+//   0       90      QV_FILEHEADER
+//   90      4       format version, 1                    (all numbers little-endian)
+//   94      4       payload cipher, 1 = AES-256-GCM
+//   98      4       chunk size in bytes
+//   102     4       Argon2id memory in KiB
+//   106     4       Argon2id passes
+//   110     4       Argon2id lanes
+//   114     32      salt
+//   146     136     zero
+//   282     32      authenticator: HMAC-SHA256 of bytes 0 to 281 under the key
+//   314     32      checksum: SHA-256 of bytes 0 to 313
+//   346             records
+//
+// The payload is cut into chunks of the chunk size, the last one shorter or
+// empty, and every chunk is sealed into a record of its bytes and a 16-byte
+// tag. The checksum tells damage (it needs no key) from a wrong password
+// (the authenticator fails although the checksum holds).
+#pragma once
+
+#include "kdf.h"
+#include "qorvex.h"
+#include "secret.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace qv::format {
+
+constexpr size_t prefixlength = 346;
+constexpr size_t saltlength = 32;
+constexpr size_t taglength = 16;
+constexpr uint32_t version = 1;
+constexpr uint32_t aes256gcm = 1;
+
+// Speed differs by under 10% from 64 KiB to 1 MiB; 1 MiB keeps the tags
+// and the per-chunk work of the threads small.
+constexpr uint32_t defaultchunk = 1 << 20;
+// What a decoder accepts: one record must fit a worker's buffer.
+constexpr uint32_t minimumchunk = 64;
+constexpr uint32_t maximumchunk = 16 << 20;
+
+struct parameters
+{
+    uint32_t chunksize = defaultchunk;
+    kdfparams kdf = productionkdf;
+    std::array<uint8_t, saltlength> salt{};
+};
+
+// The keys of one encoded output, from its salt and the password.
+struct keys
+{
+    secret payload;
+    secret authenticator;
+};
+
+using prefix = std::array<uint8_t, prefixlength>;
+
+// Argon2id of the password and the salt.
+int derivekeys(const secret &password, const parameters &params, workerpool &pool, keys &out);
+
+prefix buildprefix(const parameters &params, const keys &k);
+// QV_INVALID_DATA unless the header, the checksum and the fields are sound.
+int readprefix(const prefix &bytes, parameters &params);
+bool authentic(const prefix &bytes, const keys &k);
+
+// Where each chunk of the payload and each record of the encoded form lie.
+struct layout
+{
+    uint64_t chunksize;
+    uint64_t payloadsize;
+    uint64_t records;
+
+    static layout forpayload(uint32_t chunksize, uint64_t payloadsize);
+    // Empty when no payload encodes to encodedsize bytes.
+    static std::optional<layout> forencoded(uint32_t chunksize, uint64_t encodedsize);
+
+    uint64_t encodedsize() const { return prefixlength + payloadsize + records * taglength; }
+    uint64_t chunkoffset(uint64_t index) const { return index * chunksize; }
+    size_t chunklength(uint64_t index) const;
+    uint64_t recordoffset(uint64_t index) const { return prefixlength + index * (chunksize + taglength); }
+    size_t recordlength(uint64_t index) const { return chunklength(index) + taglength; }
+};
+
+} // namespace qv::format

@@ -1,0 +1,38 @@
+// Passwords and keys: buffers that are wiped before their memory is freed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace qv {
+
+// Zeroes memory in a way the compiler may not drop as a dead store.
+void wipe(void *data, size_t length);
+
+class secret
+{
+public:
+    secret() = default;
+    explicit secret(size_t length);
+    secret(secret &&other) noexcept;
+    secret &operator=(secret &&other) noexcept;
+    secret(const secret &) = delete;
+    secret &operator=(const secret &) = delete;
+    ~secret();
+
+    uint8_t *data() { return bytes.get(); }
+    const uint8_t *data() const { return bytes.get(); }
+    size_t size() const { return used; }
+    // Keeps the first length bytes in use; the rest is still wiped at the end.
+    void shrink(size_t length);
+
+private:
+    void release();
+
+    std::unique_ptr<uint8_t[]> bytes;
+    size_t capacity = 0;
+    size_t used = 0;
+};
+
+} // namespace qv

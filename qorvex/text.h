@@ -1,0 +1,16 @@
+// The library's texts arrive as zero-terminated UTF-16; it works in UTF-8.
+#pragma once
+
+#include "secret.h"
+
+#include <string>
+
+namespace qv {
+
+// Deterministic for every input, so that one password always gives one key:
+// a surrogate pair becomes one four-byte character and an unpaired surrogate
+// becomes U+FFFD.
+secret passwordbytes(const char16_t *text);
+std::string pathbytes(const char16_t *text);
+
+} // namespace qv

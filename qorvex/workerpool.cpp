@@ -1,0 +1,96 @@
+#include "workerpool.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace qv {
+
+unsigned workercount()
+{
+    if (const char *text = std::getenv("QORVEX_THREADS")) {
+        char *end = nullptr;
+        const long count = std::strtol(text, &end, 10);
+        if (end != text && *end == '\0' && count >= 1 && count <= 256)
+            return static_cast<unsigned>(count);
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores ? cores : 1;
+}
+
+workerpool::workerpool(unsigned threads) : limit(threads ? threads : 1) {}
+
+workerpool::~workerpool()
+{
+    {
+        std::lock_guard guard(lock);
+        stopping = true;
+    }
+    wake.notify_all();
+    for (auto &thread : threads)
+        thread.join();
+}
+
+void workerpool::submit(std::function<void()> task)
+{
+    std::unique_lock guard(lock);
+    tasks.push_back(std::move(task));
+    if (tasks.size() > idle && threads.size() < limit) {
+        try {
+            threads.emplace_back([this] { serve(); });
+        } catch (...) {
+            // The queued task still runs if any thread exists; with none,
+            // the caller must hear of it.
+            if (threads.empty()) {
+                tasks.pop_back();
+                throw;
+            }
+        }
+    }
+    guard.unlock();
+    wake.notify_one();
+}
+
+void workerpool::serve()
+{
+    std::unique_lock guard(lock);
+    for (;;) {
+        ++idle;
+        wake.wait(guard, [this] { return stopping || !tasks.empty(); });
+        --idle;
+        if (tasks.empty())
+            return;
+        auto task = std::move(tasks.front());
+        tasks.pop_front();
+        guard.unlock();
+        task();
+        guard.lock();
+    }
+}
+
+void taskgroup::run(std::function<void()> task)
+{
+    {
+        std::lock_guard guard(lock);
+        ++pending;
+    }
+    try {
+        pool.submit([this, task = std::move(task)] {
+            task();
+            std::lock_guard guard(lock);
+            if (--pending == 0)
+                finished.notify_all();
+        });
+    } catch (...) {
+        std::lock_guard guard(lock);
+        --pending;
+        throw;
+    }
+}
+
+void taskgroup::wait()
+{
+    std::unique_lock guard(lock);
+    finished.wait(guard, [this] { return pending == 0; });
+}
+
+} // namespace qv
