@@ -6,6 +6,7 @@
 #include "memo.h"
 #include "opendialog.h"
 #include "platform.h"
+#include "textview.h"
 #include "ui_Test1.h"
 
 #include <QAction>
@@ -87,12 +88,11 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     // so a wider font than the designer's does not cut them off.
     for (QWidget *caption : std::initializer_list<QWidget *>{Label1, Label2, Label3, CheckBox1})
         caption->resize(caption->sizeHint().expandedTo(caption->size()));
-    for (TMemo *memo : {Memo1, Memo2}) {
-        QFont font = memo->font();
-        font.setFixedPitch(true);
-        font.setStyleHint(QFont::TypeWriter);
-        memo->setFont(font);
-    }
+    QFont font = Memo1->font();
+    font.setFixedPitch(true);
+    font.setStyleHint(QFont::TypeWriter);
+    Memo1->setFont(font);
+    Memo2->setFont(font);
 
     // Kept out of the stored design: the password is a setting.
     Edit4->setText(qEnvironmentVariable("TESTBENCH_PASSWORD", u"90725146"_s));
@@ -104,6 +104,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     connect(Button2, &QPushButton::clicked, this, slot(this, &TForm1::Button2Click));
     connect(Button3, &QPushButton::clicked, this, slot(this, &TForm1::Button3Click));
     connect(Button4, &QPushButton::clicked, this, slot(this, &TForm1::Button4Click));
+    connect(Button5, &QPushButton::clicked, this, slot(this, &TForm1::Button5Click));
+    connect(Button6, &QPushButton::clicked, this, slot(this, &TForm1::Button6Click));
+    connect(Button7, &QPushButton::clicked, this, slot(this, &TForm1::Button7Click));
+    connect(Button8, &QPushButton::clicked, this, slot(this, &TForm1::Button8Click));
     connect(Button9, &QPushButton::clicked, this, slot(this, &TForm1::Button9Click));
     connect(Button10, &QPushButton::clicked, this, slot(this, &TForm1::Button10Click));
     connect(CheckBox1, &QCheckBox::toggled, this, slot(this, &TForm1::CheckBox1Change));

@@ -18,6 +18,7 @@ class QProgressBar;
 class QPushButton;
 class TMemo;
 class TOpenDialog;
+class textview;
 
 namespace Ui {
 class TForm1;
@@ -51,7 +52,7 @@ public:
     QLabel *Label2;
     QLabel *Label3;
     TMemo *Memo1;
-    TMemo *Memo2;
+    textview *Memo2;
     TMemo *Memo3;
     TOpenDialog *OpenDialog1;
     QProgressBar *ProgressBar1;
@@ -66,6 +67,12 @@ public:
     void Button1Click();
     void Button2Click();
     void Button4Click();
+    // The stream operations (Test1streams.cpp) and the memory operations
+    // (Test1memory.cpp): Encode and Decode Stream, Encode and Decode Memory.
+    void Button5Click();
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
     void CheckBox1Change();
     // Serves Edit1, Edit2, Edit3 and Memo1.
     void Edit1Change();

@@ -82,6 +82,8 @@ int32_t streamcall(const char *function, qv_stream **input, qv_stream **output, 
     const QByteArray bytes = s_script.output;
     if (!bytes.isEmpty())
         (*output)->write(*output, bytes.constData(), bytes.size());
+    if (const auto streams = s_script.streams)
+        streams(input, output);
     return s_script.code;
 }
 

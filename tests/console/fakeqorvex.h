@@ -33,6 +33,9 @@ struct script
     // Runs inside the call: after the first progress report, or at its start
     // when there is none.
     std::function<void()> during;
+    // Stream functions, once the output is written: gets the caller's two
+    // variables, to swap them or to change the streams they hold.
+    std::function<void(qv_stream **input, qv_stream **output)> streams;
 };
 
 struct call

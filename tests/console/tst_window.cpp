@@ -4,6 +4,7 @@
 #include "Test1state.h"
 #include "fakeqorvex.h"
 #include "memo.h"
+#include "textview.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -125,10 +126,16 @@ void tst_window::startup()
     QVERIFY(form.CheckBox1->isChecked());
     QVERIFY(form.Edit1->text().isEmpty() && form.Edit2->text().isEmpty() && form.Edit3->text().isEmpty());
     QVERIFY(form.Memo2->isempty() && form.Memo3->isempty());
-    QVERIFY(form.Memo2->readonly());
     QVERIFY(!form.Memo1->readonly() && !form.Memo3->readonly());
-    QVERIFY(form.Memo2->wordwrap() && !form.Memo1->wordwrap() && !form.Memo3->wordwrap());
+    QVERIFY(!form.Memo1->wordwrap() && !form.Memo3->wordwrap());
     QVERIFY(QFontInfo(form.Memo1->font()).fixedPitch());
+    QCOMPARE(form.Memo2->font(), form.Memo1->font());
+    // Memo2 is read-only and wraps.
+    QTest::keyClicks(form.Memo2, u"typed"_s);
+    QVERIFY(form.Memo2->isempty());
+    form.Memo2->setText(QByteArray(1000, 'x'));
+    QVERIFY(form.Memo2->rowcount() > 1);
+    form.Memo2->clear();
     QVERIFY(resultbuffer.isEmpty());
     QVERIFY(!cancelrequested);
     QVERIFY(fakeqorvex::calls().empty());
@@ -248,7 +255,7 @@ void tst_window::enabledstates()
     form->Edit2->setText(at(edit2));
     form->Edit3->setText(at(edit3));
     form->Memo1->settext(memo1);
-    form->Memo2->settext(memo2);
+    form->Memo2->setText(memo2);
     form->CheckBox1->setChecked(checked);
     resultbuffer = result;
     form->refreshcontrols();
