@@ -45,7 +45,9 @@ void append(std::string &out, char32_t cp)
 std::string utf16toutf8(std::u16string_view text)
 {
     std::string out;
-    out.reserve(text.size());
+    // A unit gives at most three bytes (a pair four for two units): one
+    // allocation per call.
+    out.reserve(text.size() * 3);
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (ishigh(unit) && i + 1 < text.size() && islow(text[i + 1])) {
