@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -47,6 +48,15 @@ protected:
         return false;
     }
 };
+
+QtMessageHandler qtmessages = nullptr;
+
+void quietfonts(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!message.contains(QLatin1String("OpenType support missing")) &&
+        !message.contains(QLatin1String("propagateSizeHints")))
+        qtmessages(type, context, message);
+}
 
 double ms(qint64 nanoseconds)
 {
@@ -112,6 +122,9 @@ extern "C" int32_t encodeMemory_qv(const uint8_t *input, uint8_t *output, uint32
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // Offscreen, every script of the start-up text warns of its fonts, and
+    // every box of its window hints.
+    qtmessages = qInstallMessageHandler(quietfonts);
     timeline.start();
     outcomebox answer;
     app.installEventFilter(&answer);
@@ -122,7 +135,9 @@ int main(int argc, char *argv[])
     std::printf("Start-up text: %lld bytes; median of %d rounds\n\n",
                 static_cast<long long>(form.Memo1->text().size()), rounds);
     std::printf("%-14s %16s %26s %8s\n", "operation", "library call", "call return -> outcome box", "ratio");
-    for (QPushButton *button : {form.Button5, form.Button7}) {
+    const std::pair<const char *, QPushButton *> encodes[] = {{"Encode Stream", form.Button5},
+                                                              {"Encode Memory", form.Button7}};
+    for (const auto &[name, button] : encodes) {
         std::vector<double> calls;
         std::vector<double> after;
         for (int round = 0; round < rounds; ++round) {
@@ -132,7 +147,7 @@ int main(int argc, char *argv[])
         }
         const double call = median(calls);
         const double rest = median(after);
-        std::printf("%-14s %13.1f ms %23.1f ms %8.3f\n", qPrintable(button->text()), call, rest, rest / call);
+        std::printf("%-14s %13.1f ms %23.1f ms %8.3f\n", name, call, rest, rest / call);
     }
 
     // Memo2 holds what the last Encode Stream showed: one line of 3.3 MB.
