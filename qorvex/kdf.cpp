@@ -43,11 +43,17 @@ int waitall(void *context)
 int argon2id(const secret &password, const uint8_t *salt, size_t saltlength, const char *context,
              const kdfparams &params, workerpool &pool, size_t length, secret &out)
 {
+    // libgcrypt refuses an empty passphrase: a fixed first byte lets the
+    // empty password in and keeps all others apart.
+    secret passphrase(password.size() + 1);
+    passphrase.data()[0] = 'P';
+    std::memcpy(passphrase.data() + 1, password.data(), password.size());
+
     const unsigned long settings[4] = {length, params.passes, params.memorykib, params.lanes};
     gcry_kdf_hd_t raw = nullptr;
     gcry_error_t error =
-        gcry_kdf_open(&raw, GCRY_KDF_ARGON2, GCRY_KDF_ARGON2ID, settings, 4, password.data(), password.size(),
-                      salt, saltlength, nullptr, 0, context, std::strlen(context));
+        gcry_kdf_open(&raw, GCRY_KDF_ARGON2, GCRY_KDF_ARGON2ID, settings, 4, passphrase.data(),
+                      passphrase.size(), salt, saltlength, nullptr, 0, context, std::strlen(context));
     if (error)
         return crypto::failure(error, QV_INVALID_DATA);
     std::unique_ptr<gcry_kdf_handle, kdfclose> handle(raw);

@@ -1,0 +1,192 @@
+#include "support.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <thread>
+
+namespace support {
+
+std::u16string utf16(const QString &text)
+{
+    return text.toStdU16String();
+}
+
+QByteArray pattern(qint64 size, uint32_t seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    uint64_t state = 0x9E3779B97F4A7C15ull * (seed + 1);
+    for (qint64 i = 0; i < size; ++i) {
+        // splitmix64: cheap, and no two seeds share a run of bytes.
+        if (i % 8 == 0) {
+            state += 0x9E3779B97F4A7C15ull;
+            uint64_t z = state;
+            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+            state ^= z ^ (z >> 31);
+        }
+        bytes[i] = static_cast<char>(state >> (8 * (i % 8)));
+    }
+    return bytes;
+}
+
+QByteArray readfile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+void writefile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QStringList entries(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                  QDir::Name);
+}
+
+namespace {
+progresslog *current = nullptr;
+} // namespace
+
+qv_progress progresslog::callback()
+{
+    current = this;
+    return [](uint64_t done, uint64_t total, qv_bool *cancel) {
+        progresslog &log = *current;
+        log.calls.push_back({done, total});
+        if (log.during)
+            log.during();
+        if (log.delay.count() > 0)
+            std::this_thread::sleep_for(log.delay);
+        *cancel = log.cancelwhen && log.cancelwhen(log, done, total) ? 1 : 0;
+    };
+}
+
+QString progresslog::wellformed(uint64_t total) const
+{
+    if (calls.empty())
+        return QStringLiteral("no calls");
+    if (calls.front().done != 0)
+        return QStringLiteral("first done %1").arg(calls.front().done);
+    if (calls.back().done != total)
+        return QStringLiteral("last done %1 of %2").arg(calls.back().done).arg(total);
+    for (size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].total != total)
+            return QStringLiteral("call %1 total %2").arg(i).arg(calls[i].total);
+        if (i > 0 && calls[i].done < calls[i - 1].done)
+            return QStringLiteral("call %1 went back").arg(i);
+    }
+    return {};
+}
+
+namespace {
+
+memorystream &self(qv_stream *stream)
+{
+    return *static_cast<memorystream *>(stream);
+}
+
+} // namespace
+
+memorystream::memorystream() : qv_stream{}
+{
+    read = [](qv_stream *stream, void *buffer, int64_t count) -> int64_t {
+        memorystream &s = self(stream);
+        if (s.failread || count < 0)
+            return -1;
+        const int64_t n = std::min<int64_t>(count, s.bytes.size() - s.position);
+        if (n <= 0)
+            return 0;
+        memcpy(buffer, s.bytes.constData() + s.position, n);
+        s.position += n;
+        return n;
+    };
+    write = [](qv_stream *stream, const void *buffer, int64_t count) -> int64_t {
+        memorystream &s = self(stream);
+        if (s.failwrite || count < 0)
+            return -1;
+        if (s.position + count > s.bytes.size())
+            s.bytes.resize(s.position + count);
+        memcpy(s.bytes.data() + s.position, buffer, count);
+        s.position += count;
+        return count;
+    };
+    seek = [](qv_stream *stream, int64_t offset, int origin) -> int64_t {
+        memorystream &s = self(stream);
+        const int64_t base = origin == QV_SEEK_SET ? 0 : origin == QV_SEEK_CUR ? s.position : s.bytes.size();
+        if (base + offset < 0)
+            return -1;
+        s.position = base + offset;
+        return s.position;
+    };
+    size = [](qv_stream *stream) -> int64_t { return self(stream).bytes.size(); };
+}
+
+memorystream::memorystream(const QByteArray &content) : memorystream()
+{
+    bytes = content;
+}
+
+foreignlock::foreignlock(const QString &path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int ready[2], done[2];
+    if (pipe(ready) != 0)
+        return;
+    if (pipe(done) != 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return;
+    }
+    child = fork();
+    if (child == 0) {
+        // Only async-signal-safe calls after fork. The child holds no write
+        // end of done, so that the parent's close ends its wait.
+        close(ready[0]);
+        close(done[1]);
+        const int fd = open(name.constData(), O_RDONLY);
+        const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
+        char byte;
+        if (write(ready[1], &ok, 1) == 1)
+            (void)!read(done[0], &byte, 1);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    release = done[1];
+    char ok = 0;
+    got = child > 0 && read(ready[0], &ok, 1) == 1 && ok;
+    close(ready[0]);
+}
+
+foreignlock::~foreignlock()
+{
+    if (release >= 0)
+        close(release);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+}
+
+bool lockable(const QString &path)
+{
+    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    close(fd);
+    return ok;
+}
+
+} // namespace support

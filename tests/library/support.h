@@ -1,0 +1,91 @@
+// Fixtures shared by the library's tests: texts, files, a progress recorder,
+// an in-memory stream and a lock held by another process.
+#pragma once
+
+#include "format.h"
+#include "qorvex.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace support {
+
+constexpr qint64 chunk = qv::format::defaultchunk;
+constexpr qint64 prefix = qv::format::prefixlength;
+constexpr qint64 tag = qv::format::taglength;
+
+std::u16string utf16(const QString &text);
+
+// Size bytes that differ from one seed to the next.
+QByteArray pattern(qint64 size, uint32_t seed = 1);
+
+QByteArray readfile(const QString &path);
+void writefile(const QString &path, const QByteArray &bytes);
+
+// The names in a folder, hidden ones included: what a failed call leaves.
+QStringList entries(const QString &folder);
+
+// Every progress call, with a rule that may ask to stop and a delay that
+// stands for a slow window redraw.
+struct progresslog
+{
+    struct call
+    {
+        uint64_t done;
+        uint64_t total;
+    };
+    std::vector<call> calls;
+    std::function<bool(const progresslog &, uint64_t done, uint64_t total)> cancelwhen;
+    std::chrono::milliseconds delay{0};
+    std::function<void()> during;
+
+    // The callback of the call that runs now; one progresslog at a time.
+    qv_progress callback();
+    // QString::isEmpty() when the calls start at 0, never go back, keep
+    // one total and end at it.
+    QString wellformed(uint64_t total) const;
+};
+
+// A growable in-memory stream, as the console hands them over.
+struct memorystream : qv_stream
+{
+    QByteArray bytes;
+    int64_t position = 0;
+    // A failure that the tests inject: the call returns -1.
+    bool failread = false;
+    bool failwrite = false;
+
+    memorystream();
+    explicit memorystream(const QByteArray &content);
+};
+
+// A flock(LOCK_EX) on path, taken and held by a child process until this
+// object goes; held() tells whether the child got it.
+class foreignlock
+{
+public:
+    explicit foreignlock(const QString &path);
+    foreignlock(const foreignlock &) = delete;
+    foreignlock &operator=(const foreignlock &) = delete;
+    ~foreignlock();
+    bool held() const { return got; }
+
+private:
+    int child = -1;
+    int release = -1;
+    bool got = false;
+};
+
+// True when this process can take the exclusive lock right now.
+bool lockable(const QString &path);
+
+} // namespace support

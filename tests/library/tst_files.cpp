@@ -1,0 +1,258 @@
+// The file operations against the file system: the same file under another
+// name, missing files and folders, locks held by other processes, and what
+// deletefile_qv leaves behind.
+#include "support.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <unistd.h>
+
+using namespace support;
+
+namespace {
+
+const std::u16string password = u"pass";
+
+enum operation
+{
+    encoding,
+    decoding,
+    deleting
+};
+
+int run(int op, const QString &source, const QString &destination, qv_progress callback = nullptr)
+{
+    const auto from = utf16(source), to = utf16(destination);
+    switch (op) {
+    case encoding:
+        return encodefile_qv(from.c_str(), to.c_str(), password.c_str(), callback);
+    case decoding:
+        return decodefile_qv(from.c_str(), to.c_str(), password.c_str(), callback);
+    default:
+        return static_cast<int>(deletefile_qv(from.c_str(), callback));
+    }
+}
+
+} // namespace
+
+class tst_files : public QObject
+{
+    Q_OBJECT
+
+    QByteArray plain = pattern(chunk + 3);
+    QByteArray encoded;
+
+    // A folder with the file "source" holding what op works on.
+    void fill(const QTemporaryDir &dir, int op)
+    {
+        writefile(dir.filePath(QStringLiteral("source")), op == decoding ? encoded : plain);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        memorystream in(plain), out;
+        qv_stream *inp = &in, *outp = &out;
+        QCOMPARE(encodeStream_qv(&inp, &outp, password.c_str(), nullptr), 0);
+        encoded = out.bytes;
+    }
+
+    void samefile_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("alias");
+        for (int op : {encoding, decoding}) {
+            const char *name = op == encoding ? "encode" : "decode";
+            QTest::addRow("%s, the same text", name) << op << QStringLiteral("source");
+            QTest::addRow("%s, another spelling", name) << op << QStringLiteral("./source");
+            QTest::addRow("%s, through a folder", name) << op << QStringLiteral("sub/../source");
+            QTest::addRow("%s, a hard link", name) << op << QStringLiteral("hard");
+            QTest::addRow("%s, a symbolic link", name) << op << QStringLiteral("soft");
+        }
+    }
+    void samefile()
+    {
+        QFETCH(int, op);
+        QFETCH(QString, alias);
+        QTemporaryDir dir;
+        fill(dir, op);
+        const QString source = dir.filePath(QStringLiteral("source"));
+        const QByteArray before = readfile(source);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
+        QVERIFY(link(QFile::encodeName(source).constData(),
+                     QFile::encodeName(dir.filePath(QStringLiteral("hard"))).constData()) == 0);
+        QVERIFY(QFile::link(source, dir.filePath(QStringLiteral("soft"))));
+        const QStringList names = entries(dir.path());
+
+        QCOMPARE(run(op, source, dir.filePath(alias)), QV_INVALID_PARAMETER);
+        QVERIFY(readfile(source) == before);
+        QCOMPARE(entries(dir.path()), names);
+    }
+
+    void missing_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("destination");
+        QTest::addColumn<int>("result");
+        const QString out = QStringLiteral("out");
+        for (int op : {encoding, decoding}) {
+            const char *name = op == encoding ? "encode" : "decode";
+            QTest::addRow("%s, no source", name) << op << QStringLiteral("none") << out << QV_FILE_NOT_FOUND;
+            QTest::addRow("%s, no source folder", name)
+                << op << QStringLiteral("none/source") << out << QV_FILE_NOT_FOUND;
+            QTest::addRow("%s, empty source", name) << op << QString() << out << QV_FILE_NOT_FOUND;
+            QTest::addRow("%s, source is a folder", name)
+                << op << QStringLiteral("folder") << out << QV_ACCESS_DENIED;
+            QTest::addRow("%s, no destination folder", name)
+                << op << QStringLiteral("source") << QStringLiteral("none/out") << QV_PATH_NOT_FOUND;
+            QTest::addRow("%s, a file as folder", name)
+                << op << QStringLiteral("source") << QStringLiteral("source/out") << QV_PATH_NOT_FOUND;
+            QTest::addRow("%s, empty destination", name)
+                << op << QStringLiteral("source") << QString() << QV_PATH_NOT_FOUND;
+            QTest::addRow("%s, destination is a folder", name)
+                << op << QStringLiteral("source") << QStringLiteral("folder") << QV_ACCESS_DENIED;
+        }
+        QTest::newRow("delete, no file")
+            << int(deleting) << QStringLiteral("none") << QString() << QV_FILE_NOT_FOUND;
+        QTest::newRow("delete, empty path") << int(deleting) << QString() << QString() << QV_FILE_NOT_FOUND;
+        QTest::newRow("delete, a folder")
+            << int(deleting) << QStringLiteral("folder") << QString() << QV_ACCESS_DENIED;
+    }
+    void missing()
+    {
+        QFETCH(int, op);
+        QFETCH(QString, source);
+        QFETCH(QString, destination);
+        QFETCH(int, result);
+        QTemporaryDir dir;
+        fill(dir, op);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        // Relative names resolve against the folder, as an empty one must stay empty.
+        QVERIFY(QDir::setCurrent(dir.path()));
+        const QStringList names = entries(dir.path());
+        QCOMPARE(run(op, source, destination), result);
+        QCOMPARE(entries(dir.path()), names);
+        QCOMPARE(entries(dir.filePath(QStringLiteral("folder"))), QStringList());
+    }
+
+    void heldbyanother_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::addColumn<QString>("held");
+        QTest::newRow("encode, source") << int(encoding) << QStringLiteral("source");
+        QTest::newRow("encode, destination") << int(encoding) << QStringLiteral("destination");
+        QTest::newRow("decode, source") << int(decoding) << QStringLiteral("source");
+        QTest::newRow("decode, destination") << int(decoding) << QStringLiteral("destination");
+        QTest::newRow("delete") << int(deleting) << QStringLiteral("source");
+    }
+    void heldbyanother()
+    {
+        QFETCH(int, op);
+        QFETCH(QString, held);
+        QTemporaryDir dir;
+        fill(dir, op);
+        writefile(dir.filePath(QStringLiteral("destination")), "previous");
+        const QByteArray before = readfile(dir.filePath(QStringLiteral("source")));
+        {
+            foreignlock lock(dir.filePath(held));
+            QVERIFY(lock.held());
+            QCOMPARE(
+                run(op, dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("destination"))),
+                QV_SHARING_VIOLATION);
+        }
+        QVERIFY(readfile(dir.filePath(QStringLiteral("source"))) == before);
+        QCOMPARE(readfile(dir.filePath(QStringLiteral("destination"))), QByteArray("previous"));
+        QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("destination"), QStringLiteral("source")}));
+    }
+
+    // While the library works, the console's encoded-file check (the same
+    // lock) fails on the source, on the temporary and on the destination
+    // it replaces; afterwards it succeeds again.
+    void heldbythelibrary_data()
+    {
+        QTest::addColumn<int>("op");
+        QTest::newRow("encode") << int(encoding);
+        QTest::newRow("decode") << int(decoding);
+        QTest::newRow("delete") << int(deleting);
+    }
+    void heldbythelibrary()
+    {
+        QFETCH(int, op);
+        QTemporaryDir dir;
+        fill(dir, op);
+        const QString source = dir.filePath(QStringLiteral("source"));
+        const QString destination = dir.filePath(QStringLiteral("destination"));
+        writefile(destination, "previous");
+        QStringList locked, free;
+        progresslog log;
+        log.during = [&] {
+            for (const QString &name : entries(dir.path()))
+                (lockable(dir.filePath(name)) ? free : locked) << name;
+        };
+        QCOMPARE(run(op, source, destination, log.callback()), 0);
+        QVERIFY(!log.calls.empty());
+        QVERIFY2(!locked.contains(QStringLiteral("destination")) || op != deleting,
+                 "delete locks only its file");
+        QVERIFY2(!free.contains(QStringLiteral("source")), qPrintable(free.join(u' ')));
+        if (op != deleting) {
+            QVERIFY2(!free.contains(QStringLiteral("destination")), qPrintable(free.join(u' ')));
+            QVERIFY2(locked.filter(QStringLiteral(".tmp")).size() > 0, qPrintable(locked.join(u' ')));
+            QVERIFY(lockable(source) && lockable(destination));
+        }
+    }
+
+    // Overwritten in place first: another name of the same file sees the
+    // new bytes. Then removed, and nothing else in the folder.
+    void deleted()
+    {
+        QTemporaryDir dir;
+        const QString victim = dir.filePath(QStringLiteral("victim"));
+        const QByteArray before = pattern(9 << 20);
+        writefile(victim, before);
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("other")));
+        const QString other = dir.filePath(QStringLiteral("other/name"));
+        QVERIFY(link(QFile::encodeName(victim).constData(), QFile::encodeName(other).constData()) == 0);
+
+        progresslog log;
+        QCOMPARE(run(deleting, victim, QString(), log.callback()), 0);
+        QCOMPARE(log.wellformed(before.size()), QString());
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("other")});
+        const QByteArray after = readfile(other);
+        QCOMPARE(after.size(), before.size());
+        // Random bytes: hardly any position keeps its byte, none of the
+        // first and the last megabyte's.
+        QVERIFY(after.left(1 << 20) != before.left(1 << 20));
+        QVERIFY(after.right(1 << 20) != before.right(1 << 20));
+        QVERIFY(after.count('\0') < after.size() / 128);
+    }
+
+    // Through a link, the file it names is the one overwritten and removed.
+    void deletedthroughlink()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("target"));
+        writefile(target, pattern(1000));
+        QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("link"))));
+        QCOMPARE(run(deleting, dir.filePath(QStringLiteral("link")), QString()), 0);
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("link")});
+        QVERIFY(!QFile::exists(target));
+    }
+
+    // An existing destination is replaced as a whole.
+    void replaced()
+    {
+        QTemporaryDir dir;
+        fill(dir, encoding);
+        const QString destination = dir.filePath(QStringLiteral("destination"));
+        writefile(destination, pattern(5 * chunk));
+        QCOMPARE(run(encoding, dir.filePath(QStringLiteral("source")), destination), 0);
+        QCOMPARE(QFileInfo(destination).size(), prefix + plain.size() + 2 * tag);
+        QCOMPARE(run(decoding, destination, dir.filePath(QStringLiteral("source"))), QV_SUCCESS);
+        QVERIFY(readfile(dir.filePath(QStringLiteral("source"))) == plain);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_files)
+#include "tst_files.moc"

@@ -1,0 +1,179 @@
+// The stream pair against the caller's stream: where the positions stand,
+// what a failing stream gives, and which arguments are refused.
+#include "support.h"
+
+#include <QTest>
+
+using namespace support;
+
+namespace {
+
+const std::u16string password = u"pass";
+
+int encode(memorystream &in, memorystream &out)
+{
+    qv_stream *inp = &in, *outp = &out;
+    return encodeStream_qv(&inp, &outp, password.c_str(), nullptr);
+}
+
+int decode(memorystream &in, memorystream &out)
+{
+    qv_stream *inp = &in, *outp = &out;
+    return decodeStream_qv(&inp, &outp, password.c_str(), nullptr);
+}
+
+} // namespace
+
+class tst_streams : public QObject
+{
+    Q_OBJECT
+
+    QByteArray plain = pattern(chunk + 99);
+    QByteArray encoded;
+
+private slots:
+    void initTestCase()
+    {
+        memorystream in(plain), out;
+        QCOMPARE(encode(in, out), 0);
+        encoded = out.bytes;
+    }
+
+    // The whole input counts wherever its position stands; the output goes
+    // where the output's position stands, after what it held before.
+    void positions_data()
+    {
+        QTest::addColumn<bool>("decoding");
+        QTest::addColumn<qint64>("inposition");
+        QTest::addColumn<qint64>("outposition");
+        for (bool decoding : {false, true}) {
+            const char *name = decoding ? "decode" : "encode";
+            QTest::addRow("%s, input at its start", name) << decoding << qint64(0) << qint64(0);
+            QTest::addRow("%s, input in its middle", name) << decoding << qint64(500) << qint64(0);
+            QTest::addRow("%s, input at its end", name) << decoding << qint64(-1) << qint64(0);
+            QTest::addRow("%s, output at its end", name) << decoding << qint64(0) << qint64(3);
+            QTest::addRow("%s, output in its middle", name) << decoding << qint64(0) << qint64(1);
+        }
+    }
+    void positions()
+    {
+        QFETCH(bool, decoding);
+        QFETCH(qint64, inposition);
+        QFETCH(qint64, outposition);
+        memorystream in(decoding ? encoded : plain), out(QByteArray("abc"));
+        in.position = inposition < 0 ? in.bytes.size() : inposition;
+        out.position = outposition;
+        QCOMPARE(decoding ? decode(in, out) : encode(in, out), 0);
+        QCOMPARE(out.position, out.bytes.size());
+        const QByteArray before = QByteArray("abc").left(outposition);
+        QVERIFY(out.bytes.startsWith(before));
+        const QByteArray result = out.bytes.mid(outposition);
+        if (decoding) {
+            QVERIFY(result == plain);
+        } else {
+            memorystream again(result), back;
+            QCOMPARE(decode(again, back), 0);
+            QVERIFY(back.bytes == plain);
+        }
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<bool>("decoding");
+        QTest::addColumn<QString>("failing");
+        QTest::addColumn<int>("result");
+        for (bool decoding : {false, true}) {
+            const char *name = decoding ? "decode" : "encode";
+            QTest::addRow("%s, read", name) << decoding << QStringLiteral("read") << QV_ACCESS_DENIED;
+            QTest::addRow("%s, write", name) << decoding << QStringLiteral("write") << QV_DISK_FULL;
+            QTest::addRow("%s, size", name) << decoding << QStringLiteral("size") << QV_ACCESS_DENIED;
+            QTest::addRow("%s, seek", name) << decoding << QStringLiteral("seek") << QV_ACCESS_DENIED;
+            QTest::addRow("%s, shorter than its size", name)
+                << decoding << QStringLiteral("short") << QV_ACCESS_DENIED;
+        }
+    }
+    void failures()
+    {
+        QFETCH(bool, decoding);
+        QFETCH(QString, failing);
+        QFETCH(int, result);
+        memorystream in(decoding ? encoded : plain), out;
+        in.failread = failing == QStringLiteral("read");
+        out.failwrite = failing == QStringLiteral("write");
+        if (failing == QStringLiteral("size"))
+            in.size = [](qv_stream *) -> int64_t { return -1; };
+        if (failing == QStringLiteral("seek"))
+            in.seek = [](qv_stream *, int64_t, int) -> int64_t { return -1; };
+        if (failing == QStringLiteral("short"))
+            in.size = [](qv_stream *s) -> int64_t {
+                return static_cast<memorystream *>(s)->bytes.size() + 1;
+            };
+        QCOMPARE(decoding ? decode(in, out) : encode(in, out), result);
+        if (decoding)
+            QCOMPARE(out.bytes.size(), 0);
+    }
+
+    void refused_data()
+    {
+        QTest::addColumn<QString>("what");
+        for (const char *what : {"null input", "null output", "null input stream", "null output stream",
+                                 "same stream", "no read", "no seek", "no size", "no write", "null password"})
+            QTest::newRow(what) << QString::fromLatin1(what);
+    }
+    void refused()
+    {
+        QFETCH(QString, what);
+        memorystream in(plain), out;
+        qv_stream *inp = &in, *outp = &out;
+        qv_stream **input = &inp, **output = &outp;
+        const char16_t *pw = password.c_str();
+        if (what == QStringLiteral("null input"))
+            input = nullptr;
+        if (what == QStringLiteral("null output"))
+            output = nullptr;
+        if (what == QStringLiteral("null input stream"))
+            inp = nullptr;
+        if (what == QStringLiteral("null output stream"))
+            outp = nullptr;
+        if (what == QStringLiteral("same stream"))
+            outp = &in;
+        if (what == QStringLiteral("no read"))
+            in.read = nullptr;
+        if (what == QStringLiteral("no seek"))
+            in.seek = nullptr;
+        if (what == QStringLiteral("no size"))
+            in.size = nullptr;
+        if (what == QStringLiteral("no write"))
+            out.write = nullptr;
+        if (what == QStringLiteral("null password"))
+            pw = nullptr;
+        QCOMPARE(encodeStream_qv(input, output, pw, nullptr), QV_INVALID_PARAMETER);
+        QCOMPARE(decodeStream_qv(input, output, pw, nullptr), QV_INVALID_PARAMETER);
+        QVERIFY(in.bytes == plain);
+        QCOMPARE(out.bytes.size(), 0);
+    }
+
+    // The other entry points refuse null pointers too, whatever else they get.
+    void nullpointers()
+    {
+        const char16_t *name = u"none";
+        const char16_t *pw = password.c_str();
+        uint8_t buffer[2] = {};
+        QCOMPARE(encodefile_qv(nullptr, name, pw, nullptr), QV_INVALID_PARAMETER);
+        QCOMPARE(encodefile_qv(name, nullptr, pw, nullptr), QV_INVALID_PARAMETER);
+        QCOMPARE(encodefile_qv(name, name, nullptr, nullptr), QV_INVALID_PARAMETER);
+        QCOMPARE(decodefile_qv(nullptr, name, pw, nullptr), QV_INVALID_PARAMETER);
+        QCOMPARE(decodefile_qv(name, nullptr, pw, nullptr), QV_INVALID_PARAMETER);
+        QCOMPARE(decodefile_qv(name, name, nullptr, nullptr), QV_INVALID_PARAMETER);
+        QCOMPARE(deletefile_qv(nullptr, nullptr), uint32_t(QV_INVALID_PARAMETER));
+        for (auto transform : {encodeMemory_qv, decodeMemory_qv}) {
+            QCOMPARE(transform(nullptr, buffer, 1, pw, nullptr), QV_INVALID_PARAMETER);
+            QCOMPARE(transform(buffer, nullptr, 1, pw, nullptr), QV_INVALID_PARAMETER);
+            QCOMPARE(transform(buffer, buffer, 1, nullptr, nullptr), QV_INVALID_PARAMETER);
+            QCOMPARE(transform(nullptr, nullptr, 0, pw, nullptr), QV_INVALID_PARAMETER);
+        }
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_streams)
+#include "tst_streams.moc"
