@@ -5,8 +5,13 @@
  * call is synchronous, runs on the calling thread and returns a result code.
  *
  * Texts are zero-terminated UTF-16 strings and are never null: an empty text
- * is a pointer to a zero code unit. The last parameter of every function is a
- * progress callback, or null for no progress reports.
+ * is a pointer to a zero code unit. A password becomes UTF-8 before it is
+ * used, an unpaired surrogate as U+FFFD. The last parameter of every function
+ * is a progress callback, or null for no progress reports.
+ *
+ * The work is spread over a few threads of the library's own, one a core
+ * unless the environment variable QORVEX_THREADS holds a count from 1 to 256;
+ * they live only as long as the call.
  *
  * Result codes are Windows system error codes:
  *
@@ -79,10 +84,11 @@ typedef uint8_t qv_bool;
 /*
  * Progress callback. done and total count bytes of the input; total is the
  * input's full 64-bit size. The library calls it on the calling thread, from
- * inside the call: first with done 0, last with done == total when the call
- * succeeds. After every call it reads *cancel: 1 asks it to stop, and it then
- * returns QV_CANCELLED (the caller may still be told 0 if the work had already
- * finished). The caller may pump its event loop inside the callback.
+ * inside the call: first with done 0, then about every 30 ms while it works,
+ * last with done == total when the work is complete but before a file output
+ * takes its name. After every call it reads *cancel: 1 asks it to stop, and it
+ * then returns QV_CANCELLED, the last call included. The caller may pump its
+ * event loop inside the callback.
  */
 typedef void (*qv_progress)(uint64_t done, uint64_t total, qv_bool *cancel);
 
@@ -91,7 +97,8 @@ typedef void (*qv_progress)(uint64_t done, uint64_t total, qv_bool *cancel);
  * gets the stream itself as its first argument. Counts and positions are
  * bytes. Stream functions receive the address of the caller's variable that
  * holds the stream; the library reads and writes through it but never frees
- * or replaces the object.
+ * or replaces the object. It calls the input's read, seek and size and the
+ * output's write, on the calling thread only.
  */
 typedef struct qv_stream qv_stream;
 
@@ -99,7 +106,8 @@ typedef struct qv_stream qv_stream;
 #define QV_SEEK_CUR 1
 #define QV_SEEK_END 2
 
-struct qv_stream {
+struct qv_stream
+{
     /* Reads up to count bytes at the position and advances it; returns the
        number read (0 at the end), or -1 on error. */
     int64_t (*read)(qv_stream *stream, void *buffer, int64_t count);
@@ -117,13 +125,16 @@ struct qv_stream {
  * Encodes the file source into the file destination under password. The
  * source is never changed. The output is written to a temporary file in the
  * destination's folder and takes the destination's name only when all of it
- * has been written and flushed; on any failure or cancel the temporary is
- * removed and an existing destination is left as it was. The library holds an
- * exclusive advisory lock (flock, or no sharing on Windows) on both files
- * while it works on them.
+ * has been written and flushed to the device; on any failure or cancel the
+ * temporary is removed and an existing destination is left as it was. The
+ * library holds an exclusive advisory lock (flock, or no sharing on Windows)
+ * on the source, the temporary and an existing destination while it works,
+ * and answers QV_SHARING_VIOLATION when another process holds one of them.
+ * A destination that is a folder, or a file that may not be written, gives
+ * QV_ACCESS_DENIED.
  */
-QORVEX_API int32_t encodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
-                                 qv_progress callback);
+QORVEX_API int32_t encodefile_qv(const char16_t *source, const char16_t *destination,
+                                 const char16_t *password, qv_progress callback);
 
 /*
  * Decodes the encoded file source into destination. A damaged input gives
@@ -132,14 +143,15 @@ QORVEX_API int32_t encodefile_qv(const char16_t *source, const char16_t *destina
  * destination name: the output replaces it only after the whole input,
  * its last chunk included, has been authenticated.
  */
-QORVEX_API int32_t decodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
-                                 qv_progress callback);
+QORVEX_API int32_t decodefile_qv(const char16_t *source, const char16_t *destination,
+                                 const char16_t *password, qv_progress callback);
 
 /*
  * Overwrites the file's contents once with random bytes, flushes them,
  * renames the file to a random name in the same folder and removes it, with
- * progress over the file's size. The code is returned as an unsigned 32-bit
- * value.
+ * progress over the file's size. A path through a symbolic link means the
+ * file it points to. After a cancel the file is still there, its start
+ * possibly overwritten. The code is returned as an unsigned 32-bit value.
  *
  * What this does not promise: on copy-on-write or journaling file systems,
  * on snapshots, and on flash storage with wear levelling, earlier copies of
@@ -152,7 +164,14 @@ QORVEX_API uint32_t deletefile_qv(const char16_t *path, qv_progress callback);
  * Encode or decode the whole content of *input, wherever its position stands,
  * and write the result into *output at its position. The encoded form is the
  * same as that of a file. A decode writes nothing into *output unless the
- * whole input has been authenticated.
+ * whole input has been authenticated: it reads the input twice, and each pass
+ * counts for half of the progress. An encode that fails may have written part
+ * of its output.
+ *
+ * QV_INVALID_PARAMETER when a pointer or a stream function that the call uses
+ * is null, or *input and *output are one stream; QV_ACCESS_DENIED when the
+ * input fails to read, seek or tell its size, or ends before that size;
+ * QV_DISK_FULL when the output takes fewer bytes than it was given.
  */
 QORVEX_API int32_t encodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password,
                                    qv_progress callback);
@@ -172,7 +191,9 @@ QORVEX_API int32_t decodeStream_qv(qv_stream **input, qv_stream **output, const 
  * What it does not protect: there is no room for a salt or a tag, so equal
  * inputs under one password give equal outputs, the length is not hidden, and
  * a change to the encoded bytes is not detected: a wrong password or damaged
- * data decodes to garbage with QV_SUCCESS.
+ * data decodes to garbage with QV_SUCCESS. Each call derives the key from the
+ * password again (Argon2id over 64 MiB). After a cancel or a failure the
+ * first length bytes of output are zero, unless output is input.
  */
 QORVEX_API int32_t encodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length,
                                    const char16_t *password, qv_progress callback);
