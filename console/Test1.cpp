@@ -13,6 +13,8 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QStyle>
+#include <QStyleFactory>
 #include <array>
 #include <string>
 #include <utility>
@@ -77,6 +79,13 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     Memo3 = ui->Memo3;
     OpenDialog1 = new TOpenDialog(this);
     ProgressBar1 = ui->ProgressBar1;
+    // Fusion strokes animated stripes across the filled part, about 0.5 ms
+    // a repaint: several per cent of a library call that reports every 30 ms.
+    // The Windows style fills plain blocks in a few tens of microseconds.
+    if (QStyle *plain = QStyleFactory::create(u"Windows"_s)) {
+        plain->setParent(ProgressBar1);
+        ProgressBar1->setStyle(plain);
+    }
 
     // Fixed size, title bar with the system menu and the close box only.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
