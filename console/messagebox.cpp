@@ -13,9 +13,11 @@ std::function<void(QMessageBox &)> s_answer;
 
 void show(QMessageBox::Icon icon, const QString &text)
 {
-    // Centred on the window while it lives; the box itself is modal to the
-    // whole application.
-    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, Form1);
+    // Centred on the window while it is shown. Once it has closed (an error
+    // report after a close during a call) the box stands alone, so that
+    // dismissing it, as the last window, ends the program.
+    QWidget *parent = Form1 && Form1->isVisible() ? Form1 : nullptr;
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
     if (s_answer) {

@@ -4,6 +4,9 @@
 
 #include "messagebox.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QStringList>
 #include <functional>
@@ -43,4 +46,26 @@ public:
     std::vector<box> boxes;
     // Runs while a box is up, before it is dismissed.
     std::function<void()> whileshown;
+};
+
+// Lets the boxes really run, and clicks OK on each once it is up.
+class clickok : public QObject
+{
+public:
+    clickok() { qApp->installEventFilter(this); }
+    ~clickok() override { qApp->removeEventFilter(this); }
+
+    QStringList seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (box && event->type() == QEvent::Show) {
+            seen << box->text();
+            QMetaObject::invokeMethod(box->button(QMessageBox::Ok), &QAbstractButton::click,
+                                      Qt::QueuedConnection);
+        }
+        return false;
+    }
 };

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -98,6 +99,8 @@ private slots:
     void oneoperationatatime();
     void clickbetweendecodelocks();
     void closeduringcall();
+    // Last: it runs the application's main loop to its end.
+    void closeduringcallthenerror();
 
 private:
     QPushButton *button(const QString &operation) const;
@@ -644,6 +647,32 @@ void tst_fileoperations::closeduringcall()
     QCOMPARE(answers.texts(), QStringList{withmessage(240, 240)});
     QVERIFY(presentwhileshown);
     QCOMPARE(fakeqorvex::calls().front().cancels, (std::vector<bool>{false, true}));
+    QTRY_VERIFY(closing.isNull());
+}
+
+// A close during the call and then an error: both boxes really run, and
+// once the error report is dismissed the main loop ends, as the program
+// does.
+void tst_fileoperations::closeduringcallthenerror()
+{
+    form->hide();
+    QPointer<TForm1> closing = new TForm1;
+    closing->show();
+    closing->Edit1->setText(path(u"plain.bin"_s));
+    closing->Edit3->setText(path(u"out.enc"_s));
+    fakeqorvex::next().progress = {{0, 10}, {10, 10}};
+    fakeqorvex::next().during = [&] {
+        closing->close();
+        throw std::runtime_error("failed after the close");
+    };
+    const clickok answer;
+    QTimer::singleShot(0, closing->Button1, &QPushButton::click);
+    QTimer stuck;
+    stuck.setSingleShot(true);
+    connect(&stuck, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
+    stuck.start(20000);
+    QCOMPARE(QApplication::exec(), 0);
+    QCOMPARE(answer.seen, (QStringList{withmessage(240, 240), u"failed after the close"_s}));
     QTRY_VERIFY(closing.isNull());
 }
 

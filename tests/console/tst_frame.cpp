@@ -268,38 +268,13 @@ void tst_frame::closing()
     QCOMPARE(family == u"memory"_s, !inbuffer && !outbuffer);
 }
 
-namespace {
-
-// Clicks OK on each message box once it is up, and keeps its text.
-class clickok : public QObject
-{
-public:
-    QString seen;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        auto *box = qobject_cast<QMessageBox *>(watched);
-        if (box && event->type() == QEvent::Show) {
-            seen = box->text();
-            QMetaObject::invokeMethod(box->button(QMessageBox::Ok), &QAbstractButton::click,
-                                      Qt::QueuedConnection);
-        }
-        return false;
-    }
-};
-
-} // namespace
-
 // Without an answerer the box really runs, modal, until OK is clicked.
 void tst_frame::outcomeboxisreal()
 {
-    clickok answer;
-    qApp->installEventFilter(&answer);
+    const clickok answer;
     int32_t code = 86;
     form->finishoperation(code);
-    qApp->removeEventFilter(&answer);
-    QCOMPARE(answer.seen, withmessage(u"86"_s, 86));
+    QCOMPARE(answer.seen, QStringList{withmessage(u"86"_s, 86)});
 }
 
 void tst_frame::errorafterclosing_data()
