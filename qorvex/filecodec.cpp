@@ -1,7 +1,6 @@
 // encodefile_qv and decodefile_qv: records go between two locked files on
 // the worker threads; the output is a temporary until it is complete.
 #include "codec.h"
-#include "crypto.h"
 #include "fileio.h"
 #include "pipeline.h"
 #include "progress.h"
@@ -80,19 +79,15 @@ int encodefile(const char16_t *source, const char16_t *destination, const secret
         return rc;
 
     progress report(callback, in.size());
-    if (report.report(0))
-        return QV_CANCELLED;
     workerpool pool(workercount());
-    format::parameters params{how.chunksize, how.kdf, {}};
-    crypto::randombytes(params.salt.data(), params.salt.size());
     format::keys keys;
-    if ((rc = format::derivekeys(password, params, pool, keys)) != QV_SUCCESS)
-        return rc;
-    const format::prefix prefix = format::buildprefix(params, keys);
-    if ((rc = out.file().writeat(0, prefix.data(), prefix.size())) != QV_SUCCESS)
+    format::prefix prefix;
+    if ((rc = format::beginencoding(report, password, how.chunksize, how.kdf, pool, keys, prefix)) !=
+            QV_SUCCESS ||
+        (rc = out.file().writeat(0, prefix.data(), prefix.size())) != QV_SUCCESS)
         return rc;
 
-    const auto layout = format::layout::forpayload(params.chunksize, in.size());
+    const auto layout = format::layout::forpayload(how.chunksize, in.size());
     filerecords io(in, out.file(), layout, true);
     rc = runrecords({layout, keys.payload.data(), true, [](uint64_t n) { return n; }}, io, pool, report);
     return rc == QV_SUCCESS ? finish(out, report) : rc;
@@ -114,23 +109,17 @@ int decodefile(const char16_t *source, const char16_t *destination, const secret
     format::parameters params;
     if (in.size() < prefix.size())
         return QV_INVALID_DATA;
-    if ((rc = in.readat(0, prefix.data(), prefix.size())) != QV_SUCCESS ||
-        (rc = format::readprefix(prefix, params)) != QV_SUCCESS)
+    if ((rc = in.readat(0, prefix.data(), prefix.size())) != QV_SUCCESS)
         return rc;
-    const auto layout = format::layout::forencoded(params.chunksize, in.size());
+    const auto layout = format::checkencoded(prefix, in.size(), params);
     if (!layout)
         return QV_INVALID_DATA;
 
     progress report(callback, in.size());
-    if (report.report(0))
-        return QV_CANCELLED;
     workerpool pool(workercount());
     format::keys keys;
-    if ((rc = format::derivekeys(password, params, pool, keys)) != QV_SUCCESS)
-        return rc;
-    if (!format::authentic(prefix, keys))
-        return QV_INVALID_PASSWORD;
-    if ((rc = out.create()) != QV_SUCCESS)
+    if ((rc = format::unlock(report, password, prefix, params, pool, keys)) != QV_SUCCESS ||
+        (rc = out.create()) != QV_SUCCESS)
         return rc;
 
     filerecords io(in, out.file(), *layout, false);

@@ -98,21 +98,34 @@ uint64_t lockedfile::size() const
     return native->size;
 }
 
-int lockedfile::readat(uint64_t offset, void *buffer, size_t length) const
+namespace {
+
+// pread and pwrite alike: the whole count in calls of at most piece bytes,
+// with a zero count (an end or no room) taken as shortcode.
+template <typename Byte, typename Call>
+int whole(Byte *at, uint64_t offset, size_t length, size_t piece, int shortcode, Call call)
 {
-    auto *at = static_cast<uint8_t *>(buffer);
     while (length > 0) {
-        const ssize_t got = ::pread(native->fd, at, length, static_cast<off_t>(offset));
-        if (got < 0 && errno == EINTR)
+        const ssize_t done = call(at, std::min(length, piece), static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR)
             continue;
-        // A file cut short under the lock (it is only advisory) is unreadable.
-        if (got <= 0)
-            return got == 0 ? QV_ACCESS_DENIED : codefor(errno, QV_ACCESS_DENIED);
-        at += got;
-        offset += static_cast<uint64_t>(got);
-        length -= static_cast<size_t>(got);
+        if (done <= 0)
+            return done == 0 ? shortcode : codefor(errno, QV_ACCESS_DENIED);
+        at += done;
+        offset += static_cast<uint64_t>(done);
+        length -= static_cast<size_t>(done);
     }
     return QV_SUCCESS;
+}
+
+} // namespace
+
+int lockedfile::readat(uint64_t offset, void *buffer, size_t length) const
+{
+    // A file cut short under the lock (it is only advisory) is unreadable.
+    const int fd = native->fd;
+    return whole(static_cast<uint8_t *>(buffer), offset, length, length, QV_ACCESS_DENIED,
+                 [fd](uint8_t *at, size_t n, off_t where) { return ::pread(fd, at, n, where); });
 }
 
 int lockedfile::writeat(uint64_t offset, const void *buffer, size_t length) const
@@ -120,18 +133,9 @@ int lockedfile::writeat(uint64_t offset, const void *buffer, size_t length) cons
     // Measured on Linux 6 with ext4: 1 GiB in writes of 256 KiB goes into
     // the page cache in a third of the time that writes of 1 MiB take.
     constexpr size_t piece = 256 << 10;
-    const auto *at = static_cast<const uint8_t *>(buffer);
-    while (length > 0) {
-        const ssize_t put = ::pwrite(native->fd, at, std::min(length, piece), static_cast<off_t>(offset));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return put == 0 ? QV_DISK_FULL : codefor(errno, QV_ACCESS_DENIED);
-        at += put;
-        offset += static_cast<uint64_t>(put);
-        length -= static_cast<size_t>(put);
-    }
-    return QV_SUCCESS;
+    const int fd = native->fd;
+    return whole(static_cast<const uint8_t *>(buffer), offset, length, piece, QV_DISK_FULL,
+                 [fd](const uint8_t *at, size_t n, off_t where) { return ::pwrite(fd, at, n, where); });
 }
 
 void lockedfile::startflush(uint64_t offset, uint64_t length) const

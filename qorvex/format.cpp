@@ -1,6 +1,7 @@
 #include "format.h"
 
 #include "crypto.h"
+#include "progress.h"
 
 #include <algorithm>
 #include <cstring>
@@ -37,8 +38,6 @@ void authenticatorof(const prefix &bytes, const keys &k, uint8_t *out)
         std::memcpy(out, gcry_md_read(mac.get(), 0), crypto::digestlength);
     }
 }
-
-} // namespace
 
 int derivekeys(const secret &password, const parameters &params, workerpool &pool, keys &out)
 {
@@ -98,6 +97,38 @@ bool authentic(const prefix &bytes, const keys &k)
     authenticatorof(bytes, k, expected);
     // A plain comparison: the stored value is in the file for anyone to read.
     return std::memcmp(expected, bytes.data() + authenticatoroffset, sizeof expected) == 0;
+}
+
+} // namespace
+
+int beginencoding(progress &report, const secret &password, uint32_t chunksize, const kdfparams &kdf,
+                  workerpool &pool, keys &k, prefix &bytes)
+{
+    if (report.report(0))
+        return QV_CANCELLED;
+    parameters params{chunksize, kdf, {}};
+    crypto::randombytes(params.salt.data(), params.salt.size());
+    if (const int rc = derivekeys(password, params, pool, k))
+        return rc;
+    bytes = buildprefix(params, k);
+    return QV_SUCCESS;
+}
+
+std::optional<layout> checkencoded(const prefix &bytes, uint64_t encodedsize, parameters &params)
+{
+    if (readprefix(bytes, params) != QV_SUCCESS)
+        return std::nullopt;
+    return layout::forencoded(params.chunksize, encodedsize);
+}
+
+int unlock(progress &report, const secret &password, const prefix &bytes, const parameters &params,
+           workerpool &pool, keys &k)
+{
+    if (report.report(0))
+        return QV_CANCELLED;
+    if (const int rc = derivekeys(password, params, pool, k))
+        return rc;
+    return authentic(bytes, k) ? QV_SUCCESS : QV_INVALID_PASSWORD;
 }
 
 layout layout::forpayload(uint32_t chunksize, uint64_t payloadsize)

@@ -29,6 +29,10 @@
 #include <cstdint>
 #include <optional>
 
+namespace qv {
+class progress;
+}
+
 namespace qv::format {
 
 constexpr size_t prefixlength = 346;
@@ -60,13 +64,10 @@ struct keys
 
 using prefix = std::array<uint8_t, prefixlength>;
 
-// Argon2id of the password and the salt.
-int derivekeys(const secret &password, const parameters &params, workerpool &pool, keys &out);
-
-prefix buildprefix(const parameters &params, const keys &k);
-// QV_INVALID_DATA unless the header, the checksum and the fields are sound.
-int readprefix(const prefix &bytes, parameters &params);
-bool authentic(const prefix &bytes, const keys &k);
+// An encoder's start: the first report (QV_CANCELLED if the caller stops
+// there), a fresh salt, the keys, and the prefix it writes first.
+int beginencoding(progress &report, const secret &password, uint32_t chunksize, const kdfparams &kdf,
+                  workerpool &pool, keys &k, prefix &bytes);
 
 // Where each chunk of the payload and each record of the encoded form lie.
 struct layout
@@ -85,5 +86,13 @@ struct layout
     uint64_t recordoffset(uint64_t index) const { return prefixlength + index * (chunksize + taglength); }
     size_t recordlength(uint64_t index) const { return chunklength(index) + taglength; }
 };
+
+// A decoder's checks that need no key, on the prefix and the encoded size:
+// empty unless the header, the checksum, the fields and the size are sound.
+std::optional<layout> checkencoded(const prefix &bytes, uint64_t encodedsize, parameters &params);
+// Then the first report and the key: QV_INVALID_PASSWORD when the
+// authenticator does not fit it.
+int unlock(progress &report, const secret &password, const prefix &bytes, const parameters &params,
+           workerpool &pool, keys &k);
 
 } // namespace qv::format

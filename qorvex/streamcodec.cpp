@@ -2,7 +2,6 @@
 // called on the calling thread only, in order; the workers only seal and
 // open records in buffers.
 #include "codec.h"
-#include "crypto.h"
 #include "pipeline.h"
 #include "progress.h"
 #include "workerpool.h"
@@ -19,29 +18,30 @@ bool usable(qv_stream **input, qv_stream **output)
     return in->read && in->seek && in->size && (*output)->write;
 }
 
-int readall(qv_stream *stream, uint8_t *buffer, size_t length)
+// read and write alike: the whole count, or failure.
+template <typename Byte, typename Call> int whole(Byte *at, size_t length, int failure, Call call)
 {
     while (length > 0) {
-        const int64_t got = stream->read(stream, buffer, static_cast<int64_t>(length));
-        // An end before the size said is as bad as an error.
-        if (got <= 0 || static_cast<uint64_t>(got) > length)
-            return QV_ACCESS_DENIED;
-        buffer += got;
-        length -= static_cast<size_t>(got);
+        const int64_t done = call(at, static_cast<int64_t>(length));
+        if (done <= 0 || static_cast<uint64_t>(done) > length)
+            return failure;
+        at += done;
+        length -= static_cast<size_t>(done);
     }
     return QV_SUCCESS;
 }
 
+// An end before the size said is as bad as an error.
+int readall(qv_stream *stream, uint8_t *buffer, size_t length)
+{
+    return whole(buffer, length, QV_ACCESS_DENIED,
+                 [stream](uint8_t *at, int64_t n) { return stream->read(stream, at, n); });
+}
+
 int writeall(qv_stream *stream, const uint8_t *buffer, size_t length)
 {
-    while (length > 0) {
-        const int64_t put = stream->write(stream, buffer, static_cast<int64_t>(length));
-        if (put <= 0 || static_cast<uint64_t>(put) > length)
-            return QV_DISK_FULL;
-        buffer += put;
-        length -= static_cast<size_t>(put);
-    }
-    return QV_SUCCESS;
+    return whole(buffer, length, QV_DISK_FULL,
+                 [stream](const uint8_t *at, int64_t n) { return stream->write(stream, at, n); });
 }
 
 class streamrecords final : public recordio
@@ -62,9 +62,14 @@ private:
     qv_stream *out;
 };
 
-// The whole input, wherever its position stood.
-int rewind(qv_stream *in, int64_t &size)
+// Checks the arguments and rewinds the input: the whole of it counts,
+// wherever its position stood.
+int open(qv_stream **input, qv_stream **output, qv_stream *&in, qv_stream *&out, int64_t &size)
 {
+    if (!usable(input, output))
+        return QV_INVALID_PARAMETER;
+    in = *input;
+    out = *output;
     size = in->size(in);
     return size >= 0 && in->seek(in, 0, QV_SEEK_SET) == 0 ? QV_SUCCESS : QV_ACCESS_DENIED;
 }
@@ -74,29 +79,22 @@ int rewind(qv_stream *in, int64_t &size)
 int encodestream(qv_stream **input, qv_stream **output, const secret &password, qv_progress callback,
                  const encoding &how)
 {
-    if (!usable(input, output))
-        return QV_INVALID_PARAMETER;
-    qv_stream *in = *input;
-    qv_stream *out = *output;
+    qv_stream *in = nullptr, *out = nullptr;
     int64_t size = 0;
-    int rc = rewind(in, size);
+    int rc = open(input, output, in, out, size);
     if (rc != QV_SUCCESS)
         return rc;
 
     progress report(callback, static_cast<uint64_t>(size));
-    if (report.report(0))
-        return QV_CANCELLED;
     workerpool pool(workercount());
-    format::parameters params{how.chunksize, how.kdf, {}};
-    crypto::randombytes(params.salt.data(), params.salt.size());
     format::keys keys;
-    if ((rc = format::derivekeys(password, params, pool, keys)) != QV_SUCCESS)
-        return rc;
-    const format::prefix prefix = format::buildprefix(params, keys);
-    if ((rc = writeall(out, prefix.data(), prefix.size())) != QV_SUCCESS)
+    format::prefix prefix;
+    if ((rc = format::beginencoding(report, password, how.chunksize, how.kdf, pool, keys, prefix)) !=
+            QV_SUCCESS ||
+        (rc = writeall(out, prefix.data(), prefix.size())) != QV_SUCCESS)
         return rc;
 
-    const auto layout = format::layout::forpayload(params.chunksize, report.total());
+    const auto layout = format::layout::forpayload(how.chunksize, report.total());
     streamrecords io(in, out);
     rc = runrecords({layout, keys.payload.data(), true, [](uint64_t n) { return n; }}, io, pool, report);
     if (rc == QV_SUCCESS && report.report(report.total()))
@@ -106,12 +104,9 @@ int encodestream(qv_stream **input, qv_stream **output, const secret &password, 
 
 int decodestream(qv_stream **input, qv_stream **output, const secret &password, qv_progress callback)
 {
-    if (!usable(input, output))
-        return QV_INVALID_PARAMETER;
-    qv_stream *in = *input;
-    qv_stream *out = *output;
+    qv_stream *in = nullptr, *out = nullptr;
     int64_t size = 0;
-    int rc = rewind(in, size);
+    int rc = open(input, output, in, out, size);
     if (rc != QV_SUCCESS)
         return rc;
 
@@ -119,22 +114,17 @@ int decodestream(qv_stream **input, qv_stream **output, const secret &password, 
     format::parameters params;
     if (static_cast<uint64_t>(size) < prefix.size())
         return QV_INVALID_DATA;
-    if ((rc = readall(in, prefix.data(), prefix.size())) != QV_SUCCESS ||
-        (rc = format::readprefix(prefix, params)) != QV_SUCCESS)
+    if ((rc = readall(in, prefix.data(), prefix.size())) != QV_SUCCESS)
         return rc;
-    const auto layout = format::layout::forencoded(params.chunksize, static_cast<uint64_t>(size));
+    const auto layout = format::checkencoded(prefix, static_cast<uint64_t>(size), params);
     if (!layout)
         return QV_INVALID_DATA;
 
     progress report(callback, static_cast<uint64_t>(size));
-    if (report.report(0))
-        return QV_CANCELLED;
     workerpool pool(workercount());
     format::keys keys;
-    if ((rc = format::derivekeys(password, params, pool, keys)) != QV_SUCCESS)
+    if ((rc = format::unlock(report, password, prefix, params, pool, keys)) != QV_SUCCESS)
         return rc;
-    if (!format::authentic(prefix, keys))
-        return QV_INVALID_PASSWORD;
 
     // A stream cannot be taken back, so the records are read twice: all of
     // them are authenticated before the first byte goes to the output. Each
