@@ -49,7 +49,8 @@ int argon2id(const secret &password, const uint8_t *salt, size_t saltlength, con
     passphrase.data()[0] = 'P';
     std::memcpy(passphrase.data() + 1, password.data(), password.size());
 
-    const unsigned long settings[4] = {length, params.passes, params.memorykib, params.lanes};
+    const unsigned long settings[4] = {static_cast<unsigned long>(length), params.passes, params.memorykib,
+                                       params.lanes};
     gcry_kdf_hd_t raw = nullptr;
     gcry_error_t error =
         gcry_kdf_open(&raw, GCRY_KDF_ARGON2, GCRY_KDF_ARGON2ID, settings, 4, passphrase.data(),

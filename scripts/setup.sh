@@ -12,6 +12,8 @@ packages=(
   xvfb xauth x11-utils xdotool
   fonts-liberation fonts-dejavu-core
   age openssl coreutils util-linux
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libgcrypt-mingw-w64-dev mingw-w64-tools
+  wine64 icoutils doctest-dev
 )
 
 missing=()

@@ -1,0 +1,330 @@
+// The Windows side of fileio.h. Locks are share modes: a file the library
+// works on is open with no read or write sharing, so any other open of it
+// fails with ERROR_SHARING_VIOLATION while the handle lives.
+#include "fileio.h"
+
+#include "crypto.h"
+#include "qorvex.h"
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "the library's UTF-16 is the system's wide text");
+
+namespace qv {
+
+struct nativefile
+{
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    uint64_t size = 0;
+    DWORD volume = 0;
+    uint64_t index = 0;
+    std::wstring path;
+
+    ~nativefile() { close(); }
+
+    void close()
+    {
+        if (handle != INVALID_HANDLE_VALUE)
+            CloseHandle(handle);
+        handle = INVALID_HANDLE_VALUE;
+    }
+};
+
+namespace {
+
+// missing is the code for a name that leads nowhere.
+int codefor(DWORD error, int missing)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return missing;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return QV_DISK_FULL;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_TOO_MANY_OPEN_FILES:
+        return QV_NOT_ENOUGH_MEMORY;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return QV_SHARING_VIOLATION;
+    default:
+        return QV_ACCESS_DENIED;
+    }
+}
+
+int lasterror(int missing)
+{
+    return codefor(GetLastError(), missing);
+}
+
+std::wstring widepath(const char16_t *path)
+{
+    return reinterpret_cast<const wchar_t *>(path);
+}
+
+bool isseparator(wchar_t c)
+{
+    return c == L'\\' || c == L'/' || c == L':';
+}
+
+// The path up to and including its last separator: "" for a bare name,
+// "C:" for a name on a drive's current folder.
+std::wstring folderof(const std::wstring &path)
+{
+    size_t end = path.size();
+    while (end > 0 && !isseparator(path[end - 1]))
+        --end;
+    return path.substr(0, end);
+}
+
+// A name nobody else picks: 128 random bits.
+std::wstring randomname(const std::wstring &folder)
+{
+    uint8_t bits[16];
+    crypto::noncebytes(bits, sizeof bits);
+    std::wstring name = folder + L".qv";
+    for (uint8_t b : bits) {
+        name += L"0123456789abcdef"[b >> 4];
+        name += L"0123456789abcdef"[b & 15];
+    }
+    return name + L".tmp";
+}
+
+// Size and identity of an open file; false for anything but a disk file.
+bool describe(nativefile &file)
+{
+    BY_HANDLE_FILE_INFORMATION info;
+    if (GetFileType(file.handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(file.handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    file.size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    file.volume = info.dwVolumeSerialNumber;
+    file.index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
+// Gives the open file another name in its folder through its own handle,
+// which holds no sharing, so nobody can open it in between.
+bool renamehandle(HANDLE handle, const std::wstring &name)
+{
+    const size_t bytes = offsetof(FILE_RENAME_INFO, FileName) + (name.size() + 1) * sizeof(wchar_t);
+    std::string buffer(bytes, '\0');
+    auto *info = reinterpret_cast<FILE_RENAME_INFO *>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::copy(name.begin(), name.end(), info->FileName);
+    return SetFileInformationByHandle(handle, FileRenameInfo, info, static_cast<DWORD>(bytes));
+}
+
+} // namespace
+
+lockedfile::lockedfile() = default;
+lockedfile::lockedfile(lockedfile &&other) noexcept = default;
+lockedfile &lockedfile::operator=(lockedfile &&other) noexcept = default;
+lockedfile::~lockedfile() = default;
+
+uint64_t lockedfile::size() const
+{
+    return native->size;
+}
+
+namespace {
+
+// ReadFile and WriteFile alike: the whole count at offset in calls of at most
+// piece bytes, a zero count (an end or no room) taken as shortcode. Each call
+// carries its own offset on the one synchronous handle, so threads may
+// share it.
+template <typename Byte, typename Call>
+int whole(Byte *at, uint64_t offset, size_t length, size_t piece, int shortcode, Call call)
+{
+    while (length > 0) {
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(offset);
+        where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD done = 0;
+        if (!call(at, static_cast<DWORD>(std::min(length, piece)), &done, &where))
+            return GetLastError() == ERROR_HANDLE_EOF ? shortcode : lasterror(QV_ACCESS_DENIED);
+        if (done == 0)
+            return shortcode;
+        at += done;
+        offset += done;
+        length -= done;
+    }
+    return QV_SUCCESS;
+}
+
+} // namespace
+
+int lockedfile::readat(uint64_t offset, void *buffer, size_t length) const
+{
+    const HANDLE handle = native->handle;
+    return whole(static_cast<uint8_t *>(buffer), offset, length, size_t(1) << 30, QV_ACCESS_DENIED,
+                 [handle](uint8_t *at, DWORD n, DWORD *done, OVERLAPPED *where) {
+                     return ReadFile(handle, at, n, done, where);
+                 });
+}
+
+int lockedfile::writeat(uint64_t offset, const void *buffer, size_t length) const
+{
+    const HANDLE handle = native->handle;
+    return whole(static_cast<const uint8_t *>(buffer), offset, length, 256 << 10, QV_DISK_FULL,
+                 [handle](const uint8_t *at, DWORD n, DWORD *done, OVERLAPPED *where) {
+                     return WriteFile(handle, at, n, done, where);
+                 });
+}
+
+void lockedfile::startflush(uint64_t, uint64_t) const
+{
+    // Windows has no call that only starts the writes of a range; the
+    // cache manager writes behind on its own.
+}
+
+int lockedfile::flush() const
+{
+    return FlushFileBuffers(native->handle) ? QV_SUCCESS : lasterror(QV_ACCESS_DENIED);
+}
+
+int openlocked(const char16_t *path, bool overwrite, lockedfile &file)
+{
+    auto native = std::make_unique<nativefile>();
+    native->path = widepath(path);
+    // DELETE lets removefile rename and remove the file through this handle.
+    const DWORD access = overwrite ? GENERIC_WRITE | DELETE : GENERIC_READ;
+    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (overwrite ? 0 : FILE_FLAG_SEQUENTIAL_SCAN);
+    native->handle = CreateFileW(native->path.c_str(), access, 0, nullptr, OPEN_EXISTING, flags, nullptr);
+    if (native->handle == INVALID_HANDLE_VALUE)
+        return lasterror(QV_FILE_NOT_FOUND);
+    if (!describe(*native))
+        return QV_ACCESS_DENIED;
+    file.native = std::move(native);
+    return QV_SUCCESS;
+}
+
+int removefile(lockedfile &&file)
+{
+    const lockedfile owned = std::move(file);
+    nativefile &native = *owned.native;
+    if (!renamehandle(native.handle, randomname(folderof(native.path))))
+        return lasterror(QV_FILE_NOT_FOUND);
+    FILE_DISPOSITION_INFO remove{TRUE};
+    if (!SetFileInformationByHandle(native.handle, FileDispositionInfo, &remove, sizeof remove))
+        return lasterror(QV_ACCESS_DENIED);
+    // The entry goes when the last handle does.
+    native.close();
+    return QV_SUCCESS;
+}
+
+struct replacement::state
+{
+    std::wstring destination;
+    std::wstring folder;
+    // The existing destination, held so that nobody uses it while it is replaced.
+    nativefile existing;
+    lockedfile temporary;
+    bool created = false;
+    bool committed = false;
+};
+
+replacement::replacement() : s(std::make_unique<state>()) {}
+
+replacement::~replacement()
+{
+    if (s->created && !s->committed) {
+        const std::wstring path = s->temporary.native->path;
+        s->temporary.native->close();
+        DeleteFileW(path.c_str());
+    }
+}
+
+int replacement::prepare(const char16_t *destination, const lockedfile &source)
+{
+    s->destination = widepath(destination);
+    s->folder = folderof(s->destination);
+    const wchar_t *name = s->destination.c_str();
+    // Attributes only: such an open passes any sharing, the source's
+    // included, and follows a link to its target.
+    nativefile probe;
+    probe.handle =
+        CreateFileW(name, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (probe.handle != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!GetFileInformationByHandle(probe.handle, &info))
+            return lasterror(QV_ACCESS_DENIED);
+        if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            return QV_ACCESS_DENIED;
+        const uint64_t index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+        if (info.dwVolumeSerialNumber == source.native->volume && index == source.native->index)
+            return QV_INVALID_PARAMETER;
+        if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) || GetFileType(probe.handle) != FILE_TYPE_DISK)
+            return QV_ACCESS_DENIED;
+        s->existing.handle = CreateFileW(name, GENERIC_READ, FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (s->existing.handle != INVALID_HANDLE_VALUE)
+            return QV_SUCCESS;
+        // One we may not read, we may not hold either; the move still
+        // replaces it as the folder allows.
+        const DWORD error = GetLastError();
+        return error == ERROR_ACCESS_DENIED ? QV_SUCCESS : codefor(error, QV_PATH_NOT_FOUND);
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND)
+        return codefor(error, QV_PATH_NOT_FOUND);
+    const std::wstring folder = s->folder.empty() ? L"." : s->folder;
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (s->folder.size() == s->destination.size() || attributes == INVALID_FILE_ATTRIBUTES ||
+        !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return QV_PATH_NOT_FOUND;
+    return QV_SUCCESS;
+}
+
+int replacement::create()
+{
+    auto native = std::make_unique<nativefile>();
+    do {
+        native->path = randomname(s->folder);
+        // Shared for deleting only, so that commit can move it while it is held.
+        native->handle = CreateFileW(native->path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
+                                     nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    } while (native->handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS);
+    if (native->handle == INVALID_HANDLE_VALUE)
+        return lasterror(QV_PATH_NOT_FOUND);
+    if (!describe(*native))
+        return QV_ACCESS_DENIED;
+    s->temporary.native = std::move(native);
+    s->created = true;
+    return QV_SUCCESS;
+}
+
+lockedfile &replacement::file()
+{
+    return s->temporary;
+}
+
+int replacement::commit()
+{
+    if (const int rc = s->temporary.flush())
+        return rc;
+    // A file that is open cannot be replaced, even by its holder.
+    s->existing.close();
+    if (!MoveFileExW(s->temporary.native->path.c_str(), s->destination.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return lasterror(QV_PATH_NOT_FOUND);
+    s->committed = true;
+    return QV_SUCCESS;
+}
+
+} // namespace qv
