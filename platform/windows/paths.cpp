@@ -1,0 +1,17 @@
+#include "platform.h"
+
+namespace platform {
+
+// A drive's colon ends a folder part as well: "C:report.enc" is report.enc
+// in drive C's current folder.
+bool ispathseparator(char c)
+{
+    return c == '\\' || c == '/' || c == ':';
+}
+
+char preferredseparator()
+{
+    return '\\';
+}
+
+} // namespace platform

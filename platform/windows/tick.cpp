@@ -1,0 +1,12 @@
+#include "platform.h"
+
+#include <windows.h>
+
+namespace platform {
+
+int64_t tickcount()
+{
+    return static_cast<int64_t>(GetTickCount64());
+}
+
+} // namespace platform
