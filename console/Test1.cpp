@@ -2,7 +2,9 @@
 
 #include "Test1state.h"
 #include "convert.h"
+#include "encodedfile.h"
 #include "errorreport.h"
+#include "filenames.h"
 #include "memo.h"
 #include "opendialog.h"
 #include "platform.h"
@@ -15,7 +17,6 @@
 #include <QIcon>
 #include <QStyle>
 #include <QStyleFactory>
-#include <array>
 #include <string>
 #include <utility>
 
@@ -34,6 +35,11 @@ void releasestate()
 }
 
 namespace {
+
+QString fromutf16(const std::u16string &text)
+{
+    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 // The password box shows its text masked; the eye at its end reveals it.
 void addrevealtoggle(QLineEdit *edit)
@@ -202,7 +208,7 @@ void TForm1::Button9Click()
         return;
     const QString chosen = OpenDialog1->filename();
     Edit1->setText(chosen);
-    Edit3->setText(addbackslash(folderpart(chosen)) + u"Encoded_"_s + namepart(chosen));
+    Edit3->setText(fromutf16(core::encodedname(toutf16(chosen))));
 }
 
 void TForm1::Button10Click()
@@ -225,27 +231,12 @@ void TForm1::Edit1Change()
 
 bool TForm1::isv4kfile(std::u16string_view path)
 {
-    try {
-        // No sharing while it is checked: a file the library works on is
-        // held, and so is not an encoded file meanwhile.
-        const auto file = platform::openexclusive(path);
-        if (!file)
-            return false;
-        std::array<char, fileheader.size() + 2> buffer{};
-        if (file->read(buffer.data(), fileheader.size()) != static_cast<int64_t>(fileheader.size()))
-            return false;
-        const std::string_view header(buffer.data(), fileheader.size());
-        // Taken from the directory while the file is still held.
-        const int64_t size = getfilesize(path);
-        return header == fileheader && static_cast<int64_t>(fileheader.size()) + 255 < size;
-    } catch (...) {
-        return false;
-    }
+    return core::isencodedfile(path);
 }
 
 int64_t TForm1::getfilesize(std::u16string_view path)
 {
-    return platform::findfilesize(platform::utf16toutf8(path));
+    return core::filesize(path);
 }
 
 TForm1::operationscope::operationscope(TForm1 &form) : form(form), owner(!form.running)
@@ -262,38 +253,22 @@ TForm1::operationscope::~operationscope()
         form.close();
 }
 
-namespace {
-
-bool isseparatorat(const QString &text, qsizetype at)
-{
-    const char16_t c = text.at(at).unicode();
-    return c < 0x80 && platform::ispathseparator(static_cast<char>(c));
-}
-
-qsizetype namestart(const QString &path)
-{
-    qsizetype at = path.size();
-    while (at > 0 && !isseparatorat(path, at - 1))
-        --at;
-    return at;
-}
-
-} // namespace
-
 QString folderpart(const QString &path)
 {
-    return path.left(namestart(path));
+    return fromutf16(core::folderpart(toutf16(path)));
 }
 
 QString namepart(const QString &path)
 {
-    return path.mid(namestart(path));
+    return fromutf16(core::namepart(toutf16(path)));
 }
 
 QString addbackslash(const QString &path)
 {
-    const QChar separator = QLatin1Char(platform::preferredseparator());
-    if (path.isEmpty() || path.endsWith(separator))
-        return path;
-    return path + separator;
+    return fromutf16(core::addbackslash(toutf16(path)));
+}
+
+QString decodedname(const QString &encoded)
+{
+    return fromutf16(core::decodedname(toutf16(encoded)));
 }

@@ -43,12 +43,6 @@ bool fileexists(const QString &name)
 
 } // namespace
 
-// "/" is the only separator here, and addbackslash joins with it.
-QString decodedname(const QString &encoded)
-{
-    return addbackslash(folderpart(encoded)) + u"Decoded_"_s + namepart(encoded);
-}
-
 void TForm1::Button1Click()
 {
     const operationscope scope(*this);

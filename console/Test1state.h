@@ -2,6 +2,7 @@
 // operations that run in it. Everything starts zero or empty.
 #pragma once
 
+#include "encodedfile.h"
 #include "qorvex.h"
 
 #include <QByteArray>
@@ -19,8 +20,7 @@ extern int64_t endtick;
 extern QByteArray resultbuffer;
 
 // What the library writes at offset 0 of every encoded file.
-inline constexpr std::string_view fileheader{QV_FILEHEADER, QV_FILEHEADER_LENGTH};
-static_assert(fileheader.size() == 90);
+using core::fileheader;
 
 // The progress bar holds signed 32-bit values; totals are scaled below this.
 inline constexpr int32_t progressdivisor = 2147483647;
