@@ -1,0 +1,32 @@
+# qorvex.dll is a 64-bit DLL of that name that exports exactly the seven
+# entry points, by their plain names, and needs nothing beyond the system
+# and libgcrypt. Run as: cmake -DLIBRARY=<file> -DOBJDUMP=<objdump> -P checkexports.cmake
+execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE failed)
+if(failed)
+  message(FATAL_ERROR "objdump failed on ${LIBRARY}")
+endif()
+
+if(NOT table MATCHES "Magic[\t ]+020b")
+  message(FATAL_ERROR "${LIBRARY} is not a 64-bit image")
+endif()
+if(NOT table MATCHES "\nName[\t ]+[0-9a-f]+ qorvex\\.dll\n")
+  message(FATAL_ERROR "the export table does not name qorvex.dll")
+endif()
+
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]+\n)+" names "${table}")
+string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\n]+" names "${names}")
+list(TRANSFORM names REPLACE "^.* " "")
+list(SORT names)
+set(expected decodeMemory_qv decodeStream_qv decodefile_qv deletefile_qv encodeMemory_qv encodeStream_qv encodefile_qv)
+list(SORT expected)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "exported: ${names}\nexpected: ${expected}")
+endif()
+
+string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${table}")
+list(TRANSFORM imports REPLACE "^DLL Name: " "")
+list(TRANSFORM imports TOLOWER)
+list(REMOVE_ITEM imports kernel32.dll msvcrt.dll libgcrypt-20.dll)
+if(imports)
+  message(FATAL_ERROR "needs DLLs beyond the system and libgcrypt: ${imports}")
+endif()

@@ -1,0 +1,108 @@
+// The console's rules that need no window, on the Windows path rules:
+// name derivation and encoded-file recognition.
+#include "encodedfile.h"
+#include "filenames.h"
+#include "fixture.h"
+#include "platform.h"
+
+#include <doctest/doctest.h>
+
+#include <string>
+
+using fixture::bytes;
+
+namespace {
+
+std::string utf8(const std::u16string &text)
+{
+    return platform::utf16toutf8(text);
+}
+
+} // namespace
+
+TEST_CASE("addbackslash appends one backslash to whatever does not end in one")
+{
+    const struct
+    {
+        std::u16string in, out;
+    } cases[] = {
+        {u"", u""},
+        {u"C:", u"C:\\"},
+        {u"C:\\", u"C:\\"},
+        {u"D:\\data", u"D:\\data\\"},
+        {u"D:/data/", u"D:/data/\\"},
+        {u"\\\\server\\share", u"\\\\server\\share\\"},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(utf8(c.in));
+        CHECK(core::addbackslash(c.in) == c.out);
+    }
+}
+
+TEST_CASE("Encoded_ and Decoded_ go before the name part, after the last separator")
+{
+    const struct
+    {
+        std::u16string path, folder, name, decoded, encoded;
+    } cases[] = {
+        {u"C:\\data\\report.enc", u"C:\\data\\", u"report.enc", u"C:\\data\\Decoded_report.enc",
+         u"C:\\data\\Encoded_report.enc"},
+        {u"report.enc", u"", u"report.enc", u"Decoded_report.enc", u"Encoded_report.enc"},
+        {u"C:report.enc", u"C:", u"report.enc", u"C:\\Decoded_report.enc", u"C:\\Encoded_report.enc"},
+        {u"D:/data/report.enc", u"D:/data/", u"report.enc", u"D:/data/\\Decoded_report.enc",
+         u"D:/data/\\Encoded_report.enc"},
+        {u"\\\\srv\\share\\Grüße.bin", u"\\\\srv\\share\\", u"Grüße.bin",
+         u"\\\\srv\\share\\Decoded_Grüße.bin", u"\\\\srv\\share\\Encoded_Grüße.bin"},
+        {u"C:\\data\\", u"C:\\data\\", u"", u"C:\\data\\Decoded_", u"C:\\data\\Encoded_"},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(utf8(c.path));
+        CHECK(core::folderpart(c.path) == c.folder);
+        CHECK(core::namepart(c.path) == c.name);
+        CHECK(core::decodedname(c.path) == c.decoded);
+        CHECK(core::encodedname(c.path) == c.encoded);
+    }
+}
+
+TEST_CASE("an encoded file: the header, more than 345 bytes, and nobody else holding it")
+{
+    fixture::folder dir;
+    const bytes header(core::fileheader.begin(), core::fileheader.end());
+    const auto withheader = [&](size_t size, bytes start) {
+        start.resize(size, 0x5A);
+        return start;
+    };
+    bytes lower = header;
+    lower[0] = 'v';
+    bytes lastbyte = header;
+    lastbyte[89] ^= 0x01;
+    const struct
+    {
+        const wchar_t *name;
+        bytes content;
+        bool encoded;
+    } cases[] = {
+        {L"exact.enc", withheader(346, header), true},
+        {L"Grüße.enc", withheader(5000, header), true},
+        {L"short.enc", withheader(345, header), false},
+        {L"header only.enc", header, false},
+        {L"cut.enc", bytes(header.begin(), header.end() - 1), false},
+        {L"lower case.enc", withheader(1000, lower), false},
+        {L"last byte.enc", withheader(1000, lastbyte), false},
+        {L"empty.enc", {}, false},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(platform::utf16toutf8(fixture::utf16(std::wstring(c.name))));
+        fixture::writefile(dir / c.name, c.content);
+        CHECK(core::isencodedfile(fixture::utf16(dir / c.name)) == c.encoded);
+    }
+    CHECK_FALSE(core::isencodedfile(fixture::utf16(dir.path())));
+    CHECK_FALSE(core::isencodedfile(fixture::utf16(dir / L"missing.enc")));
+    {
+        const fixture::held reader(dir / L"exact.enc", FILE_SHARE_READ);
+        REQUIRE(reader.open());
+        CHECK_FALSE(core::isencodedfile(fixture::utf16(dir / L"exact.enc")));
+    }
+    CHECK(core::isencodedfile(fixture::utf16(dir / L"exact.enc")));
+    CHECK(core::filesize(fixture::utf16(dir / L"*act.enc")) == 346);
+}
