@@ -145,6 +145,10 @@ private:
         slot &s = slotof(retired);
         std::unique_lock guard(lock);
         while (!s.finished) {
+            if (!report.active()) {
+                done.wait(guard);
+                continue;
+            }
             if (done.wait_until(guard, report.due()) == std::cv_status::timeout) {
                 guard.unlock();
                 const bool cancel = report.tick(pass.done(consumed));

@@ -19,7 +19,7 @@ bool progress::tick(uint64_t done)
 
 progress::clock::time_point progress::due() const
 {
-    return callback ? last + interval : clock::time_point::max();
+    return last + interval;
 }
 
 } // namespace qv

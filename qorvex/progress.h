@@ -20,11 +20,13 @@ public:
     progress(qv_progress callback, uint64_t total) : callback(callback), whole(total) {}
 
     uint64_t total() const { return whole; }
+    // False without a callback: nobody to report to, nothing to wait for.
+    bool active() const { return callback != nullptr; }
     // Calls back now; true when the caller asked to stop.
     bool report(uint64_t done);
     // Calls back only when the interval has passed since the last call began.
     bool tick(uint64_t done);
-    // When tick would call back next; far off without a callback.
+    // When tick would call back next.
     clock::time_point due() const;
 
 private:
