@@ -204,7 +204,9 @@ void TForm1::Button3Click()
 
 void TForm1::Button9Click()
 {
-    if (!OpenDialog1->execute())
+    // A choice made while an operation runs would change the inputs it is
+    // about to read.
+    if (running || !OpenDialog1->execute())
         return;
     const QString chosen = OpenDialog1->filename();
     Edit1->setText(chosen);
@@ -213,7 +215,7 @@ void TForm1::Button9Click()
 
 void TForm1::Button10Click()
 {
-    if (OpenDialog1->execute())
+    if (!running && OpenDialog1->execute())
         Edit2->setText(OpenDialog1->filename());
 }
 

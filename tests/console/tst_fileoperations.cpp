@@ -6,6 +6,7 @@
 #include "answerboxes.h"
 #include "fakeqorvex.h"
 #include "memo.h"
+#include "opendialog.h"
 #include "platform.h"
 
 #include <QCheckBox>
@@ -98,6 +99,7 @@ private slots:
     void oneoperationatatime_data();
     void oneoperationatatime();
     void clickbetweendecodelocks();
+    void filechoicebetweendecodelocks();
     void closeduringcall();
     // Last: it runs the application's main loop to its end.
     void closeduringcallthenerror();
@@ -626,6 +628,24 @@ void tst_fileoperations::clickbetweendecodelocks()
     QCOMPARE(loglines(*form).front(),
              QByteArray("========================= Decode File =========================\r"));
     QFile::remove(path(u"Decoded_encoded.bin"_s));
+}
+
+// A file choice let through by the same refresh must not change the
+// names Decode File is about to hand the library.
+void tst_fileoperations::filechoicebetweendecodelocks()
+{
+    const QString other = path(u"other.bin"_s);
+    writefile(other, "another file");
+    form->Edit3->setText(path(u"encoded.bin"_s));
+    TOpenDialog::setnextanswer(other);
+    const clickwhenenabled click(form->Button9);
+    const QStringList shown = run(u"decode"_s);
+    TOpenDialog::setnextanswer(QString());
+    QCOMPARE(shown.size(), 1);
+    QCOMPARE(fakeqorvex::calls().size(), size_t{1});
+    QCOMPARE(fakeqorvex::calls().front().destination, path(u"Decoded_encoded.bin"_s).toStdU16String());
+    QCOMPARE(fakeqorvex::calls().front().source, path(u"encoded.bin"_s).toStdU16String());
+    QCOMPARE(form->Edit1->text(), path(u"Decoded_encoded.bin"_s));
 }
 
 // Closing during the call only asks to cancel: the call returns, its outcome
