@@ -63,13 +63,13 @@ public:
 
     int run()
     {
+        unsigned running = 0;
         try {
-            for (unsigned i = 0; i < threads; ++i)
+            for (; running < threads; ++running)
                 workers.run([this] { work(); });
         } catch (...) {
             // Fewer workers than planned still finish the job; none cannot.
-            std::lock_guard guard(lock);
-            if (started == 0)
+            if (running == 0)
                 return QV_NOT_ENOUGH_MEMORY;
         }
         while (result == QV_SUCCESS && retired < pass.layout.records) {
@@ -116,7 +116,6 @@ private:
     {
         recordcipher cipher(pass.key);
         std::unique_lock guard(lock);
-        ++started;
         for (;;) {
             space.wait(guard, [this] { return stopping || claimed < available; });
             if (stopping)
@@ -184,12 +183,11 @@ private:
     std::mutex lock;
     std::condition_variable space;
     std::condition_variable done;
-    // Guarded by lock: available, claimed, retired, started, stopping and
-    // the slots' status and finished.
+    // Guarded by lock: available, claimed, retired, stopping and the slots'
+    // status and finished.
     uint64_t available = 0;
     uint64_t claimed = 0;
     uint64_t retired = 0;
-    unsigned started = 0;
     bool stopping = false;
     // The calling thread's own.
     uint64_t consumed = 0;
