@@ -14,10 +14,12 @@
 //   314     32      checksum: SHA-256 of bytes 0 to 313
 //   346             records
 //
-// The payload is cut into chunks of the chunk size, the last one shorter or
-// empty, and every chunk is sealed into a record of its bytes and a 16-byte
-// tag. The checksum tells damage (it needs no key) from a wrong password
-// (the authenticator fails although the checksum holds).
+// Argon2id of the password and the salt, with the parameters above, gives
+// 64 bytes: the payload key and the authenticator key. The payload is cut
+// into chunks of the chunk size, the last one shorter (empty only for an
+// empty payload), and chunk i is sealed into record i: its bytes and a
+// 16-byte tag (records.h). The checksum tells damage (it needs no key) from
+// a wrong password (the authenticator fails although the checksum holds).
 #pragma once
 
 #include "kdf.h"
