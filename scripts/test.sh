@@ -5,7 +5,13 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 
 jobs=$(nproc)
-for preset in default asan fuzz; do
+# The Windows build's tests run under wine64 in a prefix of their own, made
+# by their first test and removed at the end.
+winetemp=$(mktemp -d)
+export WINEPREFIX="$winetemp/prefix" WINEDEBUG=-all
+trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$winetemp"' EXIT
+
+for preset in default asan fuzz windows; do
   echo "=== $preset ==="
   cmake --preset "$preset" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
