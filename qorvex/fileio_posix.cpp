@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <string>
 
 namespace qv {
@@ -100,13 +101,15 @@ uint64_t lockedfile::size() const
 
 namespace {
 
-// pread and pwrite alike: the whole count in calls of at most piece bytes,
-// with a zero count (an end or no room) taken as shortcode.
+// pread and pwrite alike: the whole count in calls that end on multiples of
+// piece in the file, with a zero count (an end or no room) taken as
+// shortcode.
 template <typename Byte, typename Call>
 int whole(Byte *at, uint64_t offset, size_t length, size_t piece, int shortcode, Call call)
 {
     while (length > 0) {
-        const ssize_t done = call(at, std::min(length, piece), static_cast<off_t>(offset));
+        const size_t step = std::min<uint64_t>(length, piece - offset % piece);
+        const ssize_t done = call(at, step, static_cast<off_t>(offset));
         if (done < 0 && errno == EINTR)
             continue;
         if (done <= 0)
@@ -124,14 +127,16 @@ int lockedfile::readat(uint64_t offset, void *buffer, size_t length) const
 {
     // A file cut short under the lock (it is only advisory) is unreadable.
     const int fd = native->fd;
-    return whole(static_cast<uint8_t *>(buffer), offset, length, length, QV_ACCESS_DENIED,
+    return whole(static_cast<uint8_t *>(buffer), offset, length, std::numeric_limits<size_t>::max(),
+                 QV_ACCESS_DENIED,
                  [fd](uint8_t *at, size_t n, off_t where) { return ::pread(fd, at, n, where); });
 }
 
 int lockedfile::writeat(uint64_t offset, const void *buffer, size_t length) const
 {
     // Measured on Linux 6 with ext4: 1 GiB in writes of 256 KiB goes into
-    // the page cache in a third of the time that writes of 1 MiB take.
+    // the page cache in a third of the time that writes of 1 MiB take, and
+    // aligned pieces leave only the pages where records meet half written.
     constexpr size_t piece = 256 << 10;
     const int fd = native->fd;
     return whole(static_cast<const uint8_t *>(buffer), offset, length, piece, QV_DISK_FULL,
