@@ -4,9 +4,11 @@
 #include "filenames.h"
 #include "fixture.h"
 #include "platform.h"
+#include "testtext.h"
 
 #include <doctest/doctest.h>
 
+#include <algorithm>
 #include <string>
 
 using fixture::bytes;
@@ -105,4 +107,25 @@ TEST_CASE("an encoded file: the header, more than 345 bytes, and nobody else hol
     }
     CHECK(core::isencodedfile(fixture::utf16(dir / L"exact.enc")));
     CHECK(core::filesize(fixture::utf16(dir / L"*act.enc")) == 346);
+}
+
+TEST_CASE("the start-up text comes out of the system's converter as on every system")
+{
+    const std::string text = core::testtext();
+    CHECK(text.size() == 3224418);
+    size_t lines = 1;
+    for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at + 2))
+        ++lines;
+    CHECK(lines == 29655);
+    // Each of the 16 full passes over the codes holds the one high-low pair,
+    // as U+10FC00, and every other surrogate as U+FFFD.
+    const auto count = [&](std::string_view what) {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    CHECK(count("\xF4\x8F\xB0\x80") == 16);
+    CHECK(count("\xEF\xBF\xBD") == 16 * (2048 - 2));
+    CHECK(text.compare(0, 5, "!\"#$%") == 0);
 }

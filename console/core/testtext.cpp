@@ -1,0 +1,41 @@
+#include "testtext.h"
+
+#include "platform.h"
+
+namespace core {
+
+std::string testtext()
+{
+    constexpr int repetitions = 1067008;
+    constexpr int linelength = 36;
+    std::string text;
+    text.reserve(3224418);
+    std::u16string line;
+    bool first = true;
+    const auto addline = [&] {
+        if (!first)
+            text += "\r\n";
+        first = false;
+        text += platform::utf16toutf8(line);
+        line.clear();
+    };
+    unsigned int c = 33;
+    int n = 0;
+    for (int i = 0; i < repetitions; ++i) {
+        line += static_cast<char16_t>(c);
+        ++c;
+        ++n;
+        if (n > linelength - 1) {
+            addline();
+            n = 0;
+        }
+        if (c > 0xFFFC) {
+            // n goes on: the line after a wrap ends early.
+            c = 33;
+            addline();
+        }
+    }
+    return text;
+}
+
+} // namespace core
