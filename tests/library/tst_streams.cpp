@@ -4,6 +4,12 @@
 
 #include <QTest>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
 using namespace support;
 
 namespace {
@@ -151,6 +157,29 @@ private slots:
         QCOMPARE(decodeStream_qv(input, output, pw, nullptr), QV_INVALID_PARAMETER);
         QVERIFY(in.bytes == plain);
         QCOMPARE(out.bytes.size(), 0);
+    }
+
+    // The key derivation alone needs 64 MiB: with less address space than
+    // that left, the call says so instead of failing in some other way.
+    void outofmemory()
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("the address sanitizer reserves more address space than the limit leaves");
+#else
+        memorystream in(plain), out;
+        const pid_t child = fork();
+        if (child == 0) {
+            long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            const rlimit limit{rlim_t(pages) * sysconf(_SC_PAGESIZE) + (32 << 20), RLIM_INFINITY};
+            setrlimit(RLIMIT_AS, &limit);
+            _exit(encode(in, out));
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), QV_NOT_ENOUGH_MEMORY);
+#endif
     }
 
     // The other entry points refuse null pointers too, whatever else they get.
