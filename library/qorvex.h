@@ -9,9 +9,9 @@
  * used, an unpaired surrogate as U+FFFD. The last parameter of every function
  * is a progress callback, or null for no progress reports.
  *
- * The work is spread over a few threads of the library's own, one a core
- * unless the environment variable QORVEX_THREADS holds a count from 1 to 256;
- * they live only as long as the call.
+ * The work is spread over threads of the library's own, at most one a core,
+ * or at most the count from 1 to 256 in the environment variable
+ * QORVEX_THREADS; they live only as long as the call.
  *
  * Result codes are Windows system error codes:
  *

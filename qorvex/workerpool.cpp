@@ -1,7 +1,6 @@
 #include "workerpool.h"
 
 #include <cstdlib>
-#include <cstring>
 
 namespace qv {
 

@@ -168,8 +168,8 @@ int main(int argc, char **argv)
                       : decodefile_qv(enc16.c_str(), out16.c_str(), u"benchmark", noprogress) == QV_SUCCESS;
     };
     const unsigned cores = std::thread::hardware_concurrency();
-    const std::string all = " (" + std::to_string(cores) + " threads)";
-    const std::string few = " (" + std::to_string(fewthreads) + " threads)";
+    const std::string all = " (all " + std::to_string(cores) + " cores)";
+    const std::string few = " (QORVEX_THREADS=" + std::to_string(fewthreads) + ")";
 
     std::vector<tool> tools = {
         {"cp",
