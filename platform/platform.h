@@ -1,5 +1,5 @@
 // Host services the console needs, one interface for every system.
-// posix/ implements it now; a windows/ implementation sits beside it later.
+// posix/ and windows/ implement it; CMake picks the folder.
 #pragma once
 
 #include <cstdint>

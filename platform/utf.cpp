@@ -1,5 +1,6 @@
 // The same on every system, so Windows builds it too instead of calling
-// WideCharToMultiByte: one converter, one set of tests, the same bytes.
+// WideCharToMultiByte: one converter, one set of tests, the same bytes (a
+// Windows test compares it with WideCharToMultiByte into code page 65001).
 // Written by hand because the libraries at hand do not replace lone
 // surrogates with U+FFFD: iconv rejects them, std::codecvt is deprecated
 // and Qt, kept out of this layer anyway, turns them into "?".

@@ -1,5 +1,5 @@
-// Files as the codecs see them. fileio_posix.cpp implements these for POSIX;
-// a Windows implementation can stand beside it behind the same declarations.
+// Files as the codecs see them: fileio_posix.cpp implements these for POSIX,
+// fileio_windows.cpp for Windows.
 #pragma once
 
 #include <cstddef>
@@ -10,9 +10,9 @@ namespace qv {
 
 struct nativefile;
 
-// An open regular file that holds the library's exclusive lock (a flock,
-// the one the console's encoded-file check takes); closed, and so
-// unlocked, when destroyed.
+// An open regular file that holds the library's exclusive lock (a flock, or
+// no sharing on Windows: what the console's encoded-file check takes too);
+// closed, and so unlocked, when destroyed.
 class lockedfile
 {
 public:
