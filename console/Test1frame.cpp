@@ -7,35 +7,20 @@
 #include "memorystream.h"
 #include "messagebox.h"
 #include "platform.h"
+#include "progressscale.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QProgressBar>
-#include <cmath>
 #include <utility>
-
-namespace {
-
-// Nearest, halves to even: nearbyint under the default rounding mode. The
-// clamp only keeps a done beyond its total from overflowing the conversion.
-int32_t toprogress(double value)
-{
-    return static_cast<int32_t>(std::fmin(std::nearbyint(value), progressdivisor));
-}
-
-} // namespace
 
 void progresscallback(uint64_t done, uint64_t total, qv_bool *cancel) noexcept
 {
-    const double t = static_cast<double>(total);
-    const double d = static_cast<double>(done);
-    double scale = t > progressdivisor ? t / progressdivisor : 1;
-    if (scale < 1)
-        scale = 1;
     if (Form1) {
-        Form1->ProgressBar1->setMaximum(toprogress(t / scale));
-        Form1->ProgressBar1->setValue(toprogress(d / scale));
+        const auto [maximum, position] = core::scaleprogress(done, total);
+        Form1->ProgressBar1->setMaximum(maximum);
+        Form1->ProgressBar1->setValue(position);
     }
     *cancel = cancelrequested ? 1 : 0;
     QCoreApplication::processEvents();

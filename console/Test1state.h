@@ -3,6 +3,7 @@
 #pragma once
 
 #include "encodedfile.h"
+#include "progressscale.h"
 #include "qorvex.h"
 
 #include <QByteArray>
@@ -23,7 +24,7 @@ extern QByteArray resultbuffer;
 using core::fileheader;
 
 // The progress bar holds signed 32-bit values; totals are scaled below this.
-inline constexpr int32_t progressdivisor = 2147483647;
+using core::progressdivisor;
 
 // Gives back what the state holds, as the program ends.
 void releasestate();

@@ -4,6 +4,7 @@
 #include "filenames.h"
 #include "fixture.h"
 #include "platform.h"
+#include "progressscale.h"
 #include "testtext.h"
 
 #include <doctest/doctest.h>
@@ -128,4 +129,33 @@ TEST_CASE("the start-up text comes out of the system's converter as on every sys
     CHECK(count("\xF4\x8F\xB0\x80") == 16);
     CHECK(count("\xEF\xBF\xBD") == 16 * (2048 - 2));
     CHECK(text.compare(0, 5, "!\"#$%") == 0);
+}
+
+TEST_CASE("progress: 64-bit totals scaled into the bar's range, halves to even with the Windows runtime")
+{
+    constexpr uint64_t top = ~uint64_t{0};
+    const struct
+    {
+        uint64_t done, total;
+        int32_t maximum, position;
+    } cases[] = {
+        {0, 0, 0, 0},
+        {40, 100, 100, 40},
+        {2147483646, 2147483647, 2147483647, 2147483646},
+        {1, 2147483648, 2147483647, 1},
+        {1, 4294967294, 2147483647, 0},
+        {3, 4294967294, 2147483647, 2},
+        {5, 4294967294, 2147483647, 2},
+        {7, 4294967294, 2147483647, 4},
+        {uint64_t{1} << 63, top, 2147483647, 1073741824},
+        {top, top, 2147483647, 2147483647},
+        {top, 10, 10, 2147483647},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.done);
+        CAPTURE(c.total);
+        const auto scaled = core::scaleprogress(c.done, c.total);
+        CHECK(scaled.maximum == c.maximum);
+        CHECK(scaled.position == c.position);
+    }
 }
