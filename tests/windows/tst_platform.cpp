@@ -127,10 +127,12 @@ TEST_CASE("findfilesize: from the directory, with the system's wildcards, beyond
         CAPTURE(c.pattern);
         CHECK(platform::findfilesize(c.pattern) == c.size);
     }
-    // A pattern over the whole folder skips the entries "." and "..".
-    CHECK(platform::findfilesize(root + "\\s*") == 0);
-    const int64_t any = platform::findfilesize(root + "\\*");
-    CHECK((any == 346 || any == 12 || any == 7 || any == 0));
+    // A pattern over a folder's whole content skips "." and "..", which the
+    // search gives first.
+    std::filesystem::create_directories(dir / L"one");
+    fixture::writefile(dir / L"one" / L"only.bin", bytes(5, 'o'));
+    CHECK(platform::findfilesize(utf8(dir / L"one") + "\\*") == 5);
+    CHECK(platform::findfilesize(utf8(dir / L"sub") + "\\*") == -1);
 
     // Sparse where the file system allows: only the end is set.
     const auto huge = dir / L"huge.bin";
