@@ -33,8 +33,10 @@ public:
             return rc;
         // Starting the device writes costs the writing thread as much again
         // as the writes themselves: another thread does it, in batches.
-        const uint64_t end = at + length;
-        if (end - flushed >= flushbatch) {
+        // Only whole megabytes: a page still half written would go to the
+        // device twice, and its next write might wait for the first.
+        const uint64_t end = (at + length) & ~uint64_t{(1 << 20) - 1};
+        if (end >= flushed + flushbatch) {
             flusher.submit([this, from = flushed, end] { out.startflush(from, end - from); });
             flushed = end;
         }
