@@ -197,8 +197,10 @@ int main(int argc, char **argv)
 
     for (int r = 0; r < runs; ++r) {
         for (auto &t : tools) {
+            // Every tool writes a new file: replacing one would add the
+            // freeing of its blocks to the time.
             std::error_code ignored;
-            fs::remove(output1, ignored);
+            fs::remove(t.name.find("encode") != std::string::npos ? encoded : output1, ignored);
             settle(t.name.find("decode") != std::string::npos ? encoded : input, size);
             const auto start = clock::now();
             if (!t.work())
