@@ -150,8 +150,9 @@ QORVEX_API int32_t decodefile_qv(const char16_t *source, const char16_t *destina
  * Overwrites the file's contents once with random bytes, flushes them,
  * renames the file to a random name in the same folder and removes it, with
  * progress over the file's size. A path through a symbolic link means the
- * file it points to. After a cancel the file is still there, its start
- * possibly overwritten. The code is returned as an unsigned 32-bit value.
+ * file it points to. After a cancel the file is still there, though its
+ * contents may already be overwritten. The code is returned as an unsigned
+ * 32-bit value.
  *
  * What this does not promise: on copy-on-write or journaling file systems,
  * on snapshots, and on flash storage with wear levelling, earlier copies of
