@@ -3,11 +3,13 @@
 #pragma once
 
 #include "qorvex.h"
+#include "reportformat.h"
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class QCheckBox;
@@ -93,7 +95,7 @@ public:
     //   hourglass:    showhourglass()
     //   messages:     QCoreApplication::processEvents()
     //   choice:       choosecallback()
-    //   lines:        Memo3->addline(...)
+    //   lines:        addlogline(...)
     //   call:         starttick = platform::tickcount(); code = ..._qv(...);
     //                 endtick = platform::tickcount();
     //   after it:     addtiminglines(size, closing length)
@@ -106,10 +108,14 @@ public:
     void showhourglass();
     // progresscallback when CheckBox1 is checked now, else none.
     qv_progress choosecallback() const;
+    // Appends a line of the report block to Memo3.
+    void addlogline(const std::string &line);
     // Appends "Time: ", "Rate: " when more than 0 ms passed between starttick
     // and endtick (size bytes over that time, in the locale's number format),
     // and the closing line of closinglength "=" to Memo3.
     void addtiminglines(double size, int closinglength);
+    // The same with the closing line of the operation's report.
+    void addtiminglines(double size, core::operation which);
 
     // The closings, one per family. Each refreshes the window, resets the
     // progress bar, turns code into 240 when cancelrequested is set (after

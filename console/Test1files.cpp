@@ -4,8 +4,8 @@
 
 #include "Test1state.h"
 #include "convert.h"
-#include "memo.h"
 #include "platform.h"
+#include "reportformat.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -14,20 +14,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QByteArray header(int before, const char *name, int after)
+// The lines before the call: the header, the input's name and its size.
+void addinputlines(TForm1 &form, core::operation which, const QString &name, int64_t size)
 {
-    return QByteArray(before, '=') + ' ' + name + ' ' + QByteArray(after, '=');
-}
-
-// A name line carries the edit's text as the console's 8-bit text.
-QByteArray nameline(const char *prefix, const QString &name)
-{
-    return prefix + QByteArray::fromStdString(toutf8(name)) + '"';
-}
-
-QByteArray sizeline(int64_t size)
-{
-    return "FileSize: " + QByteArray::number(size) + " Byte";
+    form.addlogline(core::headerline(which));
+    form.addlogline(core::nameline("Filename: ", toutf8(name)));
+    form.addlogline(core::sizeline(which, size));
 }
 
 // Zero-terminated and never null, also for an empty text.
@@ -57,17 +49,15 @@ void TForm1::Button1Click()
             const QString source = Edit1->text();
             const QString destination = Edit3->text();
             const QString password = Edit4->text();
-            Memo3->addline(header(26, "Encode File", 23));
-            Memo3->addline(nameline("Filename: \"", Edit1->text()));
             const int64_t size = getfilesize(toutf16(Edit1->text()));
-            Memo3->addline(sizeline(size));
+            addinputlines(*this, core::operation::encodefile, Edit1->text(), size);
             const qv_progress callback = choosecallback();
             starttick = platform::tickcount();
             code =
                 encodefile_qv(librarytext(source), librarytext(destination), librarytext(password), callback);
             endtick = platform::tickcount();
-            Memo3->addline(nameline("Encoded Filename: \"", Edit3->text()));
-            addtiminglines(static_cast<double>(size), 58);
+            addlogline(core::nameline("Encoded Filename: ", toutf8(Edit3->text())));
+            addtiminglines(static_cast<double>(size), core::operation::encodefile);
         },
         [&] { finishoperation(code); });
 }
@@ -80,9 +70,7 @@ void TForm1::Button2Click()
     beginoperation();
     // Taken before the call: the size of the file that is then deleted.
     const int64_t size = getfilesize(toutf16(Edit2->text()));
-    Memo3->addline(header(25, "Delete File", 24));
-    Memo3->addline(nameline("Filename: \"", Edit2->text()));
-    Memo3->addline(sizeline(size));
+    addinputlines(*this, core::operation::deletefile, Edit2->text(), size);
     const qv_progress callback = choosecallback();
     showhourglass();
     QCoreApplication::processEvents();
@@ -94,7 +82,7 @@ void TForm1::Button2Click()
             starttick = platform::tickcount();
             code = deletefile_qv(librarytext(path), callback);
             endtick = platform::tickcount();
-            addtiminglines(static_cast<double>(size), 59);
+            addtiminglines(static_cast<double>(size), core::operation::deletefile);
         },
         [&] { finishoperation(code); });
 }
@@ -113,9 +101,7 @@ void TForm1::Button4Click()
     setbusy();
     QCoreApplication::processEvents();
     const int64_t size = getfilesize(toutf16(Edit3->text()));
-    Memo3->addline(header(25, "Decode File", 25));
-    Memo3->addline(nameline("Filename: \"", Edit3->text()));
-    Memo3->addline(sizeline(size));
+    addinputlines(*this, core::operation::decodefile, Edit3->text(), size);
     const qv_progress callback = choosecallback();
     showhourglass();
     QCoreApplication::processEvents();
@@ -129,8 +115,8 @@ void TForm1::Button4Click()
             code =
                 decodefile_qv(librarytext(source), librarytext(destination), librarytext(password), callback);
             endtick = platform::tickcount();
-            Memo3->addline(nameline("Decoded Filename: \"", Edit1->text()));
-            addtiminglines(static_cast<double>(size), 58);
+            addlogline(core::nameline("Decoded Filename: ", toutf8(Edit1->text())));
+            addtiminglines(static_cast<double>(size), core::operation::decodefile);
         },
         [&] { finishoperation(code); });
 }

@@ -8,6 +8,7 @@
 #include "messagebox.h"
 #include "platform.h"
 #include "progressscale.h"
+#include "reportformat.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -42,10 +43,20 @@ qv_progress TForm1::choosecallback() const
     return CheckBox1->isChecked() ? &progresscallback : nullptr;
 }
 
+void TForm1::addlogline(const std::string &line)
+{
+    Memo3->addline(QByteArray::fromStdString(line));
+}
+
+void TForm1::addtiminglines(double size, core::operation which)
+{
+    addtiminglines(size, core::reportof(which).closinglength);
+}
+
 void TForm1::addtiminglines(double size, int closinglength)
 {
     const int64_t elapsed = endtick - starttick;
-    Memo3->addline("Time: " + QByteArray::number(elapsed) + " ms");
+    addlogline(core::timeline(elapsed));
     if (elapsed > 0) {
         const double rate = size / (static_cast<double>(elapsed) * 1024.0);
         Memo3->addline("Rate: " + QLocale().toString(rate, 'f', 2).toUtf8() + " MB/Sec");

@@ -31,7 +31,7 @@ std::unique_ptr<uint8_t[]> allocatebuffer(size_t size)
 // length comes back out to take, whatever the library returned or wrote
 // beyond it. The buffers have extra bytes of room each.
 template <class Source, class Take>
-void runmemory(TForm1 &form, const char *name, memoryfunction function, size_t extra, Source source,
+void runmemory(TForm1 &form, core::operation which, memoryfunction function, size_t extra, Source source,
                Take take)
 {
     form.beginoperation();
@@ -53,12 +53,12 @@ void runmemory(TForm1 &form, const char *name, memoryfunction function, size_t e
     try {
         std::memcpy(inbuffer.get(), input.constData(), length);
         const qv_progress callback = form.choosecallback();
-        form.Memo3->addline(operationheader(name));
-        form.Memo3->addline("Memory Size: " + QByteArray::number(length) + " Byte");
+        form.addlogline(core::headerline(which));
+        form.addlogline(core::sizeline(which, length));
         starttick = platform::tickcount();
         code = function(inbuffer.get(), outbuffer.get(), length, toutf16(password).data(), callback);
         endtick = platform::tickcount();
-        form.addtiminglines(static_cast<double>(length), textclosinglength);
+        form.addtiminglines(static_cast<double>(length), which);
         take(QByteArray(reinterpret_cast<const char *>(outbuffer.get()), length));
     } catch (...) {
         // Dropped: no message and no report line; the outcome follows.
@@ -74,7 +74,7 @@ void TForm1::Button7Click()
     if (!scope)
         return;
     runmemory(
-        *this, "Encode Memory", &encodeMemory_qv, 1, [this] { return Memo1->text(); },
+        *this, core::operation::encodememory, &encodeMemory_qv, 1, [this] { return Memo1->text(); },
         [this](const QByteArray &output) {
             resultbuffer = output;
             showencoded(*Memo2, resultbuffer);
@@ -88,6 +88,6 @@ void TForm1::Button8Click()
         return;
     // Its own copy: the input stays what it was, whatever runs during the call.
     runmemory(
-        *this, "Decode Memory", &decodeMemory_qv, 2, [] { return resultbuffer; },
+        *this, core::operation::decodememory, &decodeMemory_qv, 2, [] { return resultbuffer; },
         [this](const QByteArray &output) { Memo2->setText(output); });
 }

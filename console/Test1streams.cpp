@@ -52,7 +52,7 @@ QByteArray readback(qv_stream *stream)
 
 // From the new streams to the read-back: both streams, the call with its
 // lines, and what the output stream then holds.
-QByteArray runstreams(TForm1 &form, const char *name, streamfunction function, const QString &password,
+QByteArray runstreams(TForm1 &form, core::operation which, streamfunction function, const QString &password,
                       qv_stream *&input, qv_stream *&output, int32_t &code, const QByteArray &data)
 {
     auto *created = new memorystream;
@@ -60,12 +60,12 @@ QByteArray runstreams(TForm1 &form, const char *name, streamfunction function, c
     output = new memorystream;
     writeinput(*created, data);
     const qv_progress callback = form.choosecallback();
-    form.Memo3->addline(operationheader(name));
-    form.Memo3->addline("Stream Size: " + QByteArray::number(streamsize(input)) + " Byte");
+    form.addlogline(core::headerline(which));
+    form.addlogline(core::sizeline(which, streamsize(input)));
     starttick = platform::tickcount();
     code = function(&input, &output, toutf16(password).data(), callback);
     endtick = platform::tickcount();
-    form.addtiminglines(static_cast<double>(streamsize(input)), textclosinglength);
+    form.addtiminglines(static_cast<double>(streamsize(input)), which);
     return readback(output);
 }
 
@@ -92,8 +92,8 @@ void TForm1::Button5Click()
     runlocked(*this, [this](qv_stream *&input, qv_stream *&output, int32_t &code) {
         Memo2->clear();
         const QString password = Edit4->text();
-        resultbuffer = runstreams(*this, "Encode Stream", &encodeStream_qv, password, input, output, code,
-                                  Memo1->text());
+        resultbuffer = runstreams(*this, core::operation::encodestream, &encodeStream_qv, password, input,
+                                  output, code, Memo1->text());
         showencoded(*Memo2, resultbuffer);
     });
 }
@@ -106,7 +106,7 @@ void TForm1::Button6Click()
     Memo2->clear();
     const QString password = Edit4->text();
     runlocked(*this, [this, &password](qv_stream *&input, qv_stream *&output, int32_t &code) {
-        Memo2->setText(runstreams(*this, "Decode Stream", &decodeStream_qv, password, input, output, code,
-                                  resultbuffer));
+        Memo2->setText(runstreams(*this, core::operation::decodestream, &decodeStream_qv, password, input,
+                                  output, code, resultbuffer));
     });
 }

@@ -1,0 +1,46 @@
+// The report block that every operation appends to the log, without Qt: one
+// table of the seven operations (their header, size line and closing line)
+// and the builders of the lines.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+enum class operation
+{
+    encodefile,
+    deletefile,
+    decodefile,
+    encodestream,
+    decodestream,
+    encodememory,
+    decodememory
+};
+
+struct reportformat
+{
+    // The header: before "=", a blank, the name, a blank, after "=".
+    std::string_view name;
+    int before;
+    int after;
+    // The size line: the label, the size in decimal, " Byte".
+    std::string_view sizelabel;
+    // The last line of the block: that many "=".
+    int closinglength;
+};
+
+const reportformat &reportof(operation which);
+
+std::string headerline(operation which);
+// Digits not grouped, a minus sign when negative.
+std::string sizeline(operation which, int64_t size);
+std::string closingline(operation which);
+// A name line: the label, a quote, the name as it is, a quote.
+std::string nameline(std::string_view label, std::string_view name);
+// The elapsed milliseconds of the call.
+std::string timeline(int64_t elapsed);
+
+} // namespace core
