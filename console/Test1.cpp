@@ -165,38 +165,6 @@ void TForm1::FormClose(QCloseEvent *event)
     event->accept();
 }
 
-void TForm1::refreshcontrols()
-{
-    locked = false;
-    CheckBox1->setEnabled(true);
-    Edit1->setEnabled(true);
-    Button9->setEnabled(true);
-    Edit3->setEnabled(true);
-    Button1->setEnabled(platform::fileexists(toutf8(Edit1->text())));
-    Edit4->setEnabled(true);
-    Button4->setEnabled(isv4kfile(toutf16(Edit3->text())));
-    Edit2->setEnabled(true);
-    Button10->setEnabled(true);
-    Button2->setEnabled(platform::fileexists(toutf8(Edit2->text())));
-    Button5->setEnabled(!Memo1->isempty());
-    Button6->setEnabled(!Memo2->isempty() && !resultbuffer.isEmpty());
-    Button7->setEnabled(!Memo1->isempty());
-    Button8->setEnabled(!Memo2->isempty() && !resultbuffer.isEmpty());
-    Button3->setEnabled(CheckBox1->isChecked());
-    QCoreApplication::processEvents();
-}
-
-void TForm1::setbusy()
-{
-    locked = true;
-    for (QWidget *control :
-         std::initializer_list<QWidget *>{CheckBox1, Edit1, Button9, Edit3, Button1, Edit4, Button4, Edit2,
-                                          Button10, Button2, Button5, Button6, Button7, Button8})
-        control->setEnabled(false);
-    Button3->setEnabled(CheckBox1->isChecked());
-    QCoreApplication::processEvents();
-}
-
 void TForm1::Button3Click()
 {
     cancelrequested = true;

@@ -13,6 +13,7 @@
 #include <string_view>
 
 class QCheckBox;
+enum class enablerule;
 class QCloseEvent;
 class QLabel;
 class QLineEdit;
@@ -85,6 +86,8 @@ public:
     // Locks the inputs for an operation, then lets pending events run, so
     // that the locked window is drawn before the library call blocks.
     void setbusy();
+    // Whether rule enables its control now (Test1controls.h).
+    bool enabledby(enablerule rule);
 
     bool isv4kfile(std::u16string_view path);
     int64_t getfilesize(std::u16string_view path);

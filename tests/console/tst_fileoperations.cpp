@@ -1,13 +1,9 @@
 // Encode File, Delete File and Decode File through the window, against the
 // scripted library: their log blocks, preconditions, cancel, codes, the
 // derived name, errors inside the call and one operation at a time.
-#include "Test1.h"
-#include "Test1state.h"
 #include "answerboxes.h"
-#include "fakeqorvex.h"
-#include "memo.h"
 #include "opendialog.h"
-#include "platform.h"
+#include "windowfixture.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -32,24 +28,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString password = u"pass\u00E9 1"_s;
-
-QString withmessage(qint64 shown, uint32_t code)
-{
-    return QString::number(shown) + u' ' + QString::fromUtf8(platform::systemmessage(code));
-}
-
-// The controls that refreshcontrols sets and that are enabled now, by name.
-QString enabledcontrols(const TForm1 &form)
-{
-    QStringList on;
-    for (const QWidget *control : std::initializer_list<const QWidget *>{
-             form.CheckBox1, form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Button1, form.Button2,
-             form.Button3, form.Button4, form.Button5, form.Button6, form.Button7, form.Button8, form.Button9,
-             form.Button10})
-        if (control->isEnabled())
-            on << control->objectName();
-    return on.join(u' ');
-}
 
 void writefile(const QString &name, const QByteArray &bytes)
 {
@@ -77,7 +55,6 @@ class tst_fileoperations : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void logblocks_data();
@@ -113,34 +90,22 @@ private:
     QString path(const QString &name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
-    std::unique_ptr<TForm1> form;
+    const std::unique_ptr<TForm1> form = shownwindow();
 };
 
 void tst_fileoperations::initTestCase()
 {
     QVERIFY(dir.isValid());
-    form = std::make_unique<TForm1>();
-    form->show();
-}
-
-void tst_fileoperations::cleanupTestCase()
-{
-    form.reset();
 }
 
 void tst_fileoperations::init()
 {
     Form1 = form.get();
-    fakeqorvex::reset();
-    cancelrequested = false;
-    QLocale::setDefault(QLocale::c());
-    form->CheckBox1->setChecked(true);
     form->Edit1->clear();
     form->Edit2->clear();
     form->Edit3->clear();
     form->Edit4->setText(password);
-    form->Memo3->clear();
-    form->refreshcontrols();
+    idlewindow(*form);
     writefile(path(u"plain.bin"_s), QByteArray(1000, 'p'));
     writefile(path(u"victim.bin"_s), QByteArray(300, 'v'));
     writefile(path(u"encoded.bin"_s), encodedbytes());
@@ -225,7 +190,7 @@ void tst_fileoperations::logblocks()
         if (slow || endtick == starttick)
             break;
     }
-    QCOMPARE(shown, QStringList{withmessage(13, 13)});
+    QCOMPARE(shown, QStringList{withmessage(13)});
     const int64_t elapsed = endtick - starttick;
     QCOMPARE(elapsed > 0, slow);
 
@@ -412,7 +377,7 @@ void tst_fileoperations::cancel()
             QMetaObject::invokeMethod(form->Button3, &QPushButton::click, Qt::QueuedConnection);
         };
     QVERIFY(cancelrequested == (when == u"before"_s));
-    QCOMPARE(run(operation), QStringList{withmessage(shown, static_cast<uint32_t>(shown))});
+    QCOMPARE(run(operation), QStringList{withmessage(shown)});
     QCOMPARE(fakeqorvex::calls().front().cancels, answers);
     QCOMPARE(cancelrequested, shown == 240);
     // The lines after the call are written all the same.
@@ -440,7 +405,7 @@ void tst_fileoperations::nocallback()
         cancelenabled = form->Button3->isEnabled();
         form->Button3->click();
     };
-    QCOMPARE(run(operation), QStringList{withmessage(86, 86)});
+    QCOMPARE(run(operation), QStringList{withmessage(86)});
     QVERIFY(!cancelenabled);
     QVERIFY(!fakeqorvex::calls().front().callback);
     QVERIFY(fakeqorvex::calls().front().cancels.empty());
@@ -468,7 +433,7 @@ void tst_fileoperations::highcodes()
     QFETCH(qint64, shown);
     prepare(operation);
     fakeqorvex::next().code = static_cast<int32_t>(code);
-    QCOMPARE(run(operation), QStringList{withmessage(shown, static_cast<uint32_t>(code))});
+    QCOMPARE(run(operation), QStringList{withmessage(shown)});
 }
 
 void tst_fileoperations::decodednames_data()
@@ -532,8 +497,7 @@ void tst_fileoperations::errorinsidecall()
         states << enabledcontrols(*form) + u' ' + QString::number(form->cursor().shape());
     };
     button(operation)->click();
-    QCOMPARE(answers.texts(),
-             (QStringList{withmessage(shown, static_cast<uint32_t>(shown)), u"the disk caught fire"_s}));
+    QCOMPARE(answers.texts(), (QStringList{withmessage(shown), u"the disk caught fire"_s}));
     QCOMPARE(answers.boxes[1].icon, QMessageBox::Critical);
     const QString idle = enabledcontrols(*form) + u' ' + QString::number(Qt::ArrowCursor);
     QCOMPARE(states, (QStringList{idle, idle}));
@@ -664,7 +628,7 @@ void tst_fileoperations::closeduringcall()
     answers.whileshown = [&] { presentwhileshown = !closing.isNull() && closing->isVisible(); };
     closing->Button1->click();
     QVERIFY(!closed);
-    QCOMPARE(answers.texts(), QStringList{withmessage(240, 240)});
+    QCOMPARE(answers.texts(), QStringList{withmessage(240)});
     QVERIFY(presentwhileshown);
     QCOMPARE(fakeqorvex::calls().front().cancels, (std::vector<bool>{false, true}));
     QTRY_VERIFY(closing.isNull());
@@ -692,7 +656,7 @@ void tst_fileoperations::closeduringcallthenerror()
     connect(&stuck, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
     stuck.start(20000);
     QCOMPARE(QApplication::exec(), 0);
-    QCOMPARE(answer.seen, (QStringList{withmessage(240, 240), u"failed after the close"_s}));
+    QCOMPARE(answer.seen, (QStringList{withmessage(240), u"failed after the close"_s}));
     QTRY_VERIFY(closing.isNull());
 }
 

@@ -1,14 +1,10 @@
 // The frame every operation runs in: progresscallback, the timing lines, the
 // closings of the three families with their outcome, and what happens to an
 // error raised inside an operation.
-#include "Test1.h"
-#include "Test1state.h"
 #include "answerboxes.h"
 #include "errorreport.h"
-#include "fakeqorvex.h"
-#include "memo.h"
 #include "memorystream.h"
-#include "platform.h"
+#include "windowfixture.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -24,11 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString withmessage(const QString &code, uint32_t value)
-{
-    return code + u' ' + QString::fromUtf8(platform::systemmessage(value));
-}
-
 // A Cancel click that waits in the event queue until events next run.
 void queuecancelclick(TForm1 &form)
 {
@@ -42,8 +33,6 @@ class tst_frame : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void progress_data();
     void progress();
@@ -57,28 +46,12 @@ private slots:
     void errorafterclosing();
 
 private:
-    std::unique_ptr<TForm1> form;
+    const std::unique_ptr<TForm1> form = shownwindow();
 };
-
-void tst_frame::initTestCase()
-{
-    form = std::make_unique<TForm1>();
-    form->show();
-}
-
-void tst_frame::cleanupTestCase()
-{
-    form.reset();
-}
 
 void tst_frame::init()
 {
-    fakeqorvex::reset();
-    cancelrequested = false;
-    form->CheckBox1->setChecked(true);
-    form->refreshcontrols();
-    form->Memo3->clear();
-    QLocale::setDefault(QLocale::c());
+    idlewindow(*form);
 }
 
 void tst_frame::progress_data()
@@ -188,17 +161,17 @@ void tst_frame::closing_data()
     QTest::addColumn<bool>("clickinrefresh");
     QTest::addColumn<QString>("shown");
     const qint64 high = qint64{1} << 31;
-    const QString cancel = withmessage(u"240"_s, 240);
+    const QString cancel = withmessage(240);
     // clang-format off
-    QTest::newRow("file, success")         << u"file"_s << qint64{0} << false << false << withmessage(u"0"_s, 0);
-    QTest::newRow("file, wrong password")  << u"file"_s << qint64{86} << false << false << withmessage(u"86"_s, 86);
+    QTest::newRow("file, success")         << u"file"_s << qint64{0} << false << false << withmessage(0);
+    QTest::newRow("file, wrong password")  << u"file"_s << qint64{86} << false << false << withmessage(86);
     QTest::newRow("file, no text for it")  << u"file"_s << qint64{4711} << false << false << u"4711 "_s;
     QTest::newRow("file, high bit")        << u"file"_s << high << false << false << u"-2147483648 "_s;
     QTest::newRow("file, all bits")        << u"file"_s << qint64{0xFFFFFFFF} << false << false << u"-1 "_s;
     QTest::newRow("delete, high bit")      << u"delete"_s << high << false << false << u"2147483648 "_s;
     QTest::newRow("delete, all bits")      << u"delete"_s << qint64{0xFFFFFFFF} << false << false << u"4294967295 "_s;
-    QTest::newRow("delete, success")       << u"delete"_s << qint64{0} << false << false << withmessage(u"0"_s, 0);
-    QTest::newRow("stream, success")       << u"stream"_s << qint64{0} << false << false << withmessage(u"0"_s, 0);
+    QTest::newRow("delete, success")       << u"delete"_s << qint64{0} << false << false << withmessage(0);
+    QTest::newRow("stream, success")       << u"stream"_s << qint64{0} << false << false << withmessage(0);
     QTest::newRow("memory, high bit")      << u"memory"_s << high << false << false << u"-2147483648 "_s;
     QTest::newRow("file, cancelled")       << u"file"_s << qint64{0} << true << false << cancel;
     QTest::newRow("delete, cancelled")     << u"delete"_s << high << true << false << cancel;
@@ -274,7 +247,7 @@ void tst_frame::outcomeboxisreal()
     const clickok answer;
     int32_t code = 86;
     form->finishoperation(code);
-    QCOMPARE(answer.seen, QStringList{withmessage(u"86"_s, 86)});
+    QCOMPARE(answer.seen, QStringList{withmessage(86)});
 }
 
 void tst_frame::errorafterclosing_data()

@@ -1,12 +1,9 @@
 // Encode File, Decode File and Delete File through the window with the real
 // library: the bytes come back, a wrong password and a cancel leave no
 // output, and a deleted file is gone with its size in the log.
-#include "Test1.h"
-#include "Test1state.h"
 #include "answerboxes.h"
-#include "memo.h"
 #include "opendialog.h"
-#include "platform.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,11 +17,6 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QString withmessage(uint32_t code)
-{
-    return QString::number(code) + u' ' + QString::fromUtf8(platform::systemmessage(code));
-}
 
 QByteArray pattern(qint64 size)
 {
@@ -60,7 +52,6 @@ class tst_realfiles : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void roundtrip_data();
     void roundtrip();
@@ -76,19 +67,12 @@ private:
     QString path(const QString &name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
-    std::unique_ptr<TForm1> form;
+    const std::unique_ptr<TForm1> form = shownwindow();
 };
 
 void tst_realfiles::initTestCase()
 {
     QVERIFY(dir.isValid());
-    form = std::make_unique<TForm1>();
-    form->show();
-}
-
-void tst_realfiles::cleanupTestCase()
-{
-    form.reset();
 }
 
 void tst_realfiles::init()

@@ -27,8 +27,6 @@ class tst_streamoperations : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void throughvariables();
     void throughvariables_data() { operations_data(); }
@@ -39,19 +37,8 @@ private slots:
 
 private:
     static void operations_data();
-    std::unique_ptr<TForm1> form;
+    const std::unique_ptr<TForm1> form = shownwindow();
 };
-
-void tst_streamoperations::initTestCase()
-{
-    form = std::make_unique<TForm1>();
-    form->show();
-}
-
-void tst_streamoperations::cleanupTestCase()
-{
-    form.reset();
-}
 
 void tst_streamoperations::init()
 {

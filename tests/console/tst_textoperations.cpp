@@ -51,8 +51,6 @@ class tst_textoperations : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void sizelines_data();
     void sizelines();
@@ -71,19 +69,8 @@ private slots:
     void outcome();
 
 private:
-    std::unique_ptr<TForm1> form;
+    const std::unique_ptr<TForm1> form = shownwindow();
 };
-
-void tst_textoperations::initTestCase()
-{
-    form = std::make_unique<TForm1>();
-    form->show();
-}
-
-void tst_textoperations::cleanupTestCase()
-{
-    form.reset();
-}
 
 void tst_textoperations::init()
 {
