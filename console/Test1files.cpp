@@ -6,6 +6,7 @@
 #include "convert.h"
 #include "platform.h"
 #include "reportformat.h"
+#include "tickclock.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -52,10 +53,10 @@ void TForm1::Button1Click()
             const int64_t size = getfilesize(toutf16(Edit1->text()));
             addinputlines(*this, core::operation::encodefile, Edit1->text(), size);
             const qv_progress callback = choosecallback();
-            starttick = platform::tickcount();
+            starttick = tickclock::now();
             code =
                 encodefile_qv(librarytext(source), librarytext(destination), librarytext(password), callback);
-            endtick = platform::tickcount();
+            endtick = tickclock::now();
             addlogline(core::nameline("Encoded Filename: ", toutf8(Edit3->text())));
             addtiminglines(static_cast<double>(size), core::operation::encodefile);
         },
@@ -79,9 +80,9 @@ void TForm1::Button2Click()
         [&] {
             QCoreApplication::processEvents();
             const QString path = Edit2->text();
-            starttick = platform::tickcount();
+            starttick = tickclock::now();
             code = deletefile_qv(librarytext(path), callback);
-            endtick = platform::tickcount();
+            endtick = tickclock::now();
             addtiminglines(static_cast<double>(size), core::operation::deletefile);
         },
         [&] { finishoperation(code); });
@@ -111,10 +112,10 @@ void TForm1::Button4Click()
             const QString destination = Edit1->text();
             const QString source = Edit3->text();
             const QString password = Edit4->text();
-            starttick = platform::tickcount();
+            starttick = tickclock::now();
             code =
                 decodefile_qv(librarytext(source), librarytext(destination), librarytext(password), callback);
-            endtick = platform::tickcount();
+            endtick = tickclock::now();
             addlogline(core::nameline("Decoded Filename: ", toutf8(Edit1->text())));
             addtiminglines(static_cast<double>(size), core::operation::decodefile);
         },

@@ -6,9 +6,9 @@
 #include "Test1state.h"
 #include "convert.h"
 #include "memo.h"
-#include "platform.h"
 #include "textoperations.h"
 #include "textview.h"
+#include "tickclock.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -55,9 +55,9 @@ void runmemory(TForm1 &form, core::operation which, memoryfunction function, siz
         const qv_progress callback = form.choosecallback();
         form.addlogline(core::headerline(which));
         form.addlogline(core::sizeline(which, length));
-        starttick = platform::tickcount();
+        starttick = tickclock::now();
         code = function(inbuffer.get(), outbuffer.get(), length, toutf16(password).data(), callback);
-        endtick = platform::tickcount();
+        endtick = tickclock::now();
         form.addtiminglines(static_cast<double>(length), which);
         take(QByteArray(reinterpret_cast<const char *>(outbuffer.get()), length));
     } catch (...) {

@@ -7,9 +7,9 @@
 #include "convert.h"
 #include "memo.h"
 #include "memorystream.h"
-#include "platform.h"
 #include "textoperations.h"
 #include "textview.h"
+#include "tickclock.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -62,9 +62,9 @@ QByteArray runstreams(TForm1 &form, core::operation which, streamfunction functi
     const qv_progress callback = form.choosecallback();
     form.addlogline(core::headerline(which));
     form.addlogline(core::sizeline(which, streamsize(input)));
-    starttick = platform::tickcount();
+    starttick = tickclock::now();
     code = function(&input, &output, toutf16(password).data(), callback);
-    endtick = platform::tickcount();
+    endtick = tickclock::now();
     form.addtiminglines(static_cast<double>(streamsize(input)), which);
     return readback(output);
 }

@@ -16,7 +16,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -168,28 +167,18 @@ void tst_fileoperations::logblocks()
     if (emptyoutput)
         form->Edit3->clear();
     form->Memo3->addline("earlier block");
-    const QByteArray earlier = form->Memo3->text();
     QString derived = path(u"Decoded_encoded.bin"_s);
 
-    // A call of 0 ms is almost always what an instant call gives; the clock
-    // may tick between the two readings, so it gets a few tries.
-    QStringList shown;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        fakeqorvex::reset();
-        form->Memo3->settext(earlier);
-        writefile(path(u"victim.bin"_s), QByteArray(300, 'v'));
-        form->refreshcontrols();
-        fakeqorvex::next().code = 13;
-        fakeqorvex::next().during = [&] {
-            if (operation == u"delete"_s)
-                QFile::remove(path(u"victim.bin"_s));
-            if (slow)
-                QThread::msleep(3);
-        };
-        shown = run(operation);
-        if (slow || endtick == starttick)
-            break;
-    }
+    // The clock stands still unless the call moves it on.
+    steppedclock clock;
+    fakeqorvex::next().code = 13;
+    fakeqorvex::next().during = [&] {
+        if (operation == u"delete"_s)
+            QFile::remove(path(u"victim.bin"_s));
+        if (slow)
+            clock.advance(3);
+    };
+    const QStringList shown = run(operation);
     QCOMPARE(shown, QStringList{withmessage(13)});
     const int64_t elapsed = endtick - starttick;
     QCOMPARE(elapsed > 0, slow);

@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QTest>
-#include <QThread>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -60,7 +59,8 @@ void tst_streamoperations::throughvariables()
 {
     QFETCH(int, operation);
     fakeqorvex::next().output = "out";
-    fakeqorvex::next().during = [] { QThread::msleep(3); };
+    steppedclock clock;
+    fakeqorvex::next().during = [&] { clock.advance(3); };
     fakeqorvex::next().streams = [](qv_stream **input, qv_stream **output) { std::swap(*input, *output); };
     QCOMPARE(click(*form, operation), QStringList{withmessage(0)});
     const bool encode = textoperations[operation].encode;
@@ -76,7 +76,8 @@ void tst_streamoperations::rateafterthecall()
 {
     QFETCH(int, operation);
     fakeqorvex::next().output = "out";
-    fakeqorvex::next().during = [] { QThread::msleep(3); };
+    steppedclock clock;
+    fakeqorvex::next().during = [&] { clock.advance(3); };
     fakeqorvex::next().streams = [](qv_stream **input, qv_stream **) {
         const QByteArray more(100000, 'm');
         (*input)->write(*input, more.constData(), more.size());

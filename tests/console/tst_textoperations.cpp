@@ -7,7 +7,6 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
-#include <QThread>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -295,7 +294,8 @@ void tst_textoperations::logblocks()
     readyfordecode(*form, "encoded");
     form->Memo3->addline("before");
     fakeqorvex::next().output = "out";
-    fakeqorvex::next().during = [] { QThread::msleep(3); };
+    steppedclock clock;
+    fakeqorvex::next().during = [&] { clock.advance(3); };
     QCOMPARE(click(*form, operation), QStringList{withmessage(0)});
     const double size = textoperations[operation].encode ? 4 : 7;
     QCOMPARE(loglines(*form).front(), QByteArray("before\r"));

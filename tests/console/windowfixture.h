@@ -1,6 +1,6 @@
-// What the window's tests share: a shown window, the window idle as a test
-// starts, the outcome text of a code, and the controls the enabled-state
-// table sets.
+// What the window's tests share: a clock they set, a shown window, the
+// window idle as a test starts, the outcome text of a code, and the controls
+// the enabled-state table sets.
 #pragma once
 
 #include "Test1.h"
@@ -10,11 +10,30 @@
 #include "memo.h"
 #include "platform.h"
 #include "textview.h"
+#include "tickclock.h"
 
 #include <QCheckBox>
 #include <QLocale>
 #include <QStringList>
 #include <memory>
+
+// The operations' clock while it lives: time stands still until the test
+// moves it on, so that a call takes exactly as long as the test says.
+class steppedclock
+{
+public:
+    steppedclock()
+    {
+        tickclock::settickssource([this] { return ticks; });
+    }
+    ~steppedclock() { tickclock::settickssource({}); }
+    steppedclock(const steppedclock &) = delete;
+    steppedclock &operator=(const steppedclock &) = delete;
+    void advance(int64_t milliseconds) { ticks += milliseconds; }
+
+private:
+    int64_t ticks = 1000000;
+};
 
 // A window made and shown for the tests of one class, which hold it as a
 // member: it is made with them, after the application, and goes with them.
