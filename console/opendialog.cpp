@@ -3,41 +3,41 @@
 #include <QFileDialog>
 #include <utility>
 
-std::optional<QString> TOpenDialog::s_nextanswer;
+std::optional<QString> TOpenDialog::nextanswer;
 
-TOpenDialog::TOpenDialog(QWidget *parent) : QObject(parent), m_parent(parent) {}
+TOpenDialog::TOpenDialog(QWidget *parent) : QObject(parent), owner(parent) {}
 
 QFileDialog *TOpenDialog::dialog()
 {
-    if (!m_dialog) {
+    if (!filedialog) {
         // No title and no start folder of its own.
-        m_dialog = new QFileDialog(m_parent);
-        m_dialog->setFileMode(QFileDialog::ExistingFile);
-        m_dialog->setViewMode(QFileDialog::Detail);
-        m_dialog->setSizeGripEnabled(true);
+        filedialog = new QFileDialog(owner);
+        filedialog->setFileMode(QFileDialog::ExistingFile);
+        filedialog->setViewMode(QFileDialog::Detail);
+        filedialog->setSizeGripEnabled(true);
         // "*.*" would hide every name without a dot here.
-        m_dialog->setNameFilter(QFileDialog::tr("All Files (*)"));
+        filedialog->setNameFilter(QFileDialog::tr("All Files (*)"));
     }
-    return m_dialog;
+    return filedialog;
 }
 
 bool TOpenDialog::execute()
 {
-    if (s_nextanswer) {
-        const QString answer = *std::exchange(s_nextanswer, std::nullopt);
+    if (nextanswer) {
+        const QString answer = *std::exchange(nextanswer, std::nullopt);
         if (answer.isEmpty())
             return false;
-        m_filename = answer;
+        chosenname = answer;
         return true;
     }
     QFileDialog *shown = dialog();
     if (shown->exec() != QDialog::Accepted || shown->selectedFiles().isEmpty())
         return false;
-    m_filename = shown->selectedFiles().constFirst();
+    chosenname = shown->selectedFiles().constFirst();
     return true;
 }
 
 void TOpenDialog::setnextanswer(const QString &filename)
 {
-    s_nextanswer = filename;
+    nextanswer = filename;
 }

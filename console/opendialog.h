@@ -16,7 +16,7 @@ public:
 
     // True when a file was chosen; filename() then holds its full name.
     bool execute();
-    QString filename() const { return m_filename; }
+    QString filename() const { return chosenname; }
 
     // Built on first use and kept, so that it opens where it was left.
     QFileDialog *dialog();
@@ -26,8 +26,8 @@ public:
     static void setnextanswer(const QString &filename);
 
 private:
-    QWidget *m_parent;
-    QFileDialog *m_dialog = nullptr;
-    QString m_filename;
-    static std::optional<QString> s_nextanswer;
+    QWidget *owner;
+    QFileDialog *filedialog = nullptr;
+    QString chosenname;
+    static std::optional<QString> nextanswer;
 };
