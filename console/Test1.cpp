@@ -1,4 +1,6 @@
 #include "Test1.h"
+#include "Test1names.h"
+#include "Test1text.h"
 
 #include "Test1state.h"
 #include "convert.h"
@@ -35,11 +37,6 @@ void releasestate()
 }
 
 namespace {
-
-QString fromutf16(const std::u16string &text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // The password box shows its text masked; the eye at its end reveals it.
 void addrevealtoggle(QLineEdit *edit)
@@ -178,7 +175,7 @@ void TForm1::Button9Click()
         return;
     const QString chosen = OpenDialog1->filename();
     Edit1->setText(chosen);
-    Edit3->setText(fromutf16(core::encodedname(toutf16(chosen))));
+    Edit3->setText(encodedname(chosen));
 }
 
 void TForm1::Button10Click()
@@ -221,24 +218,4 @@ TForm1::operationscope::~operationscope()
     form.running = false;
     if (std::exchange(form.closepending, false))
         form.close();
-}
-
-QString folderpart(const QString &path)
-{
-    return fromutf16(core::folderpart(toutf16(path)));
-}
-
-QString namepart(const QString &path)
-{
-    return fromutf16(core::namepart(toutf16(path)));
-}
-
-QString addbackslash(const QString &path)
-{
-    return fromutf16(core::addbackslash(toutf16(path)));
-}
-
-QString decodedname(const QString &encoded)
-{
-    return fromutf16(core::decodedname(toutf16(encoded)));
 }

@@ -1,6 +1,8 @@
 // The file operations: Encode File, Delete File and Decode File, each run
 // in the operation frame.
 #include "Test1.h"
+#include "Test1frame.h"
+#include "Test1names.h"
 
 #include "Test1state.h"
 #include "convert.h"

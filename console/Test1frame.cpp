@@ -1,5 +1,5 @@
-// The frame every library operation runs in: progress, cancel, timing, the
-// common report lines and the closing with its outcome.
+#include "Test1frame.h"
+
 #include "Test1.h"
 
 #include "Test1state.h"
@@ -66,13 +66,16 @@ void TForm1::addtiminglines(double size, int closinglength)
 
 namespace {
 
-template <class Code> void checkandshow(TForm1 &form, Code &code)
+// The cancel check, the cursor and the outcome: the last steps of every
+// closing.
+template <class Code> void showoutcome(TForm1 &form, Code &code)
 {
     if (cancelrequested)
-        code = 240;
+        code = static_cast<Code>(cancelledcode);
     form.unsetCursor();
-    messagebox::showmessage(QString::number(code) + u' ' +
-                            QString::fromUtf8(platform::systemmessage(static_cast<uint32_t>(code))));
+    messagebox::showmessage(&form,
+                            QString::number(code) + u' ' +
+                                QString::fromUtf8(platform::systemmessage(static_cast<uint32_t>(code))));
 }
 
 } // namespace
@@ -81,14 +84,14 @@ void TForm1::finishoperation(int32_t &code)
 {
     refreshcontrols();
     ProgressBar1->setValue(0);
-    checkandshow(*this, code);
+    showoutcome(*this, code);
 }
 
 void TForm1::finishoperation(uint32_t &code)
 {
     refreshcontrols();
     ProgressBar1->setValue(0);
-    checkandshow(*this, code);
+    showoutcome(*this, code);
 }
 
 void TForm1::finishoperation(int32_t &code, qv_stream *&input, qv_stream *&output)
@@ -98,7 +101,7 @@ void TForm1::finishoperation(int32_t &code, qv_stream *&input, qv_stream *&outpu
     delete static_cast<memorystream *>(std::exchange(input, nullptr));
     delete static_cast<memorystream *>(std::exchange(output, nullptr));
     refreshcontrols();
-    checkandshow(*this, code);
+    showoutcome(*this, code);
 }
 
 void TForm1::finishoperation(int32_t &code, std::unique_ptr<uint8_t[]> &input,
@@ -108,5 +111,5 @@ void TForm1::finishoperation(int32_t &code, std::unique_ptr<uint8_t[]> &input,
     output.reset();
     ProgressBar1->setValue(0);
     refreshcontrols();
-    checkandshow(*this, code);
+    showoutcome(*this, code);
 }

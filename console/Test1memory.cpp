@@ -2,6 +2,7 @@
 // operation frame. Their protected part discards whatever error is raised
 // in it: the closing still runs and shows the outcome.
 #include "Test1.h"
+#include "Test1frame.h"
 
 #include "Test1state.h"
 #include "convert.h"
@@ -31,8 +32,8 @@ std::unique_ptr<uint8_t[]> allocatebuffer(size_t size)
 // length comes back out to take, whatever the library returned or wrote
 // beyond it. The buffers have extra bytes of room each.
 template <class Source, class Take>
-void runmemory(TForm1 &form, core::operation which, memoryfunction function, size_t extra, Source source,
-               Take take)
+void runmemoryoperation(TForm1 &form, core::operation which, memoryfunction function, size_t extra,
+                        Source source, Take take)
 {
     form.beginoperation();
     const QString password = form.Edit4->text();
@@ -73,7 +74,7 @@ void TForm1::Button7Click()
     const operationscope scope(*this);
     if (!scope)
         return;
-    runmemory(
+    runmemoryoperation(
         *this, core::operation::encodememory, &encodeMemory_qv, 1, [this] { return Memo1->text(); },
         [this](const QByteArray &output) {
             resultbuffer = output;
@@ -87,7 +88,7 @@ void TForm1::Button8Click()
     if (!scope)
         return;
     // Its own copy: the input stays what it was, whatever runs during the call.
-    runmemory(
+    runmemoryoperation(
         *this, core::operation::decodememory, &decodeMemory_qv, 2, [] { return resultbuffer; },
         [this](const QByteArray &output) { Memo2->setText(output); });
 }

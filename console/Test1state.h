@@ -3,7 +3,6 @@
 #pragma once
 
 #include "encodedfile.h"
-#include "progressscale.h"
 #include "qorvex.h"
 
 #include <QByteArray>
@@ -22,9 +21,6 @@ extern QByteArray resultbuffer;
 
 // What the library writes at offset 0 of every encoded file.
 using core::fileheader;
-
-// The progress bar holds signed 32-bit values; totals are scaled below this.
-using core::progressdivisor;
 
 // Gives back what the state holds, as the program ends.
 void releasestate();

@@ -2,6 +2,7 @@
 // operation frame. The library gets the addresses of the two stream
 // variables, so after the call everything goes through them.
 #include "Test1.h"
+#include "Test1frame.h"
 
 #include "Test1state.h"
 #include "convert.h"
@@ -69,9 +70,9 @@ QByteArray runstreams(TForm1 &form, core::operation which, streamfunction functi
     return readback(output);
 }
 
-// From the lock to the closing, which frees whatever the two variables then
-// hold; body is the protected part.
-template <class Body> void runlocked(TForm1 &form, Body body)
+// A stream operation in the frame, from the lock to the closing, which frees
+// whatever the two variables then hold; body is the protected part.
+template <class Body> void runstreamoperation(TForm1 &form, Body body)
 {
     form.beginoperation();
     form.showhourglass();
@@ -89,7 +90,7 @@ void TForm1::Button5Click()
     const operationscope scope(*this);
     if (!scope)
         return;
-    runlocked(*this, [this](qv_stream *&input, qv_stream *&output, int32_t &code) {
+    runstreamoperation(*this, [this](qv_stream *&input, qv_stream *&output, int32_t &code) {
         Memo2->clear();
         const QString password = Edit4->text();
         resultbuffer = runstreams(*this, core::operation::encodestream, &encodeStream_qv, password, input,
@@ -105,7 +106,7 @@ void TForm1::Button6Click()
         return;
     Memo2->clear();
     const QString password = Edit4->text();
-    runlocked(*this, [this, &password](qv_stream *&input, qv_stream *&output, int32_t &code) {
+    runstreamoperation(*this, [this, &password](qv_stream *&input, qv_stream *&output, int32_t &code) {
         Memo2->setText(runstreams(*this, core::operation::decodestream, &decodeStream_qv, password, input,
                                   output, code, resultbuffer));
     });

@@ -1,7 +1,5 @@
 #include "messagebox.h"
 
-#include "Test1.h"
-
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <utility>
@@ -11,12 +9,13 @@ namespace {
 
 std::function<void(QMessageBox &)> s_answer;
 
-void show(QMessageBox::Icon icon, const QString &text)
+void show(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 {
-    // Centred on the window while it is shown. Once it has closed (an error
-    // report after a close during a call) the box stands alone, so that
-    // dismissing it, as the last window, ends the program.
-    QWidget *parent = Form1 && Form1->isVisible() ? Form1 : nullptr;
+    // Once the window has closed (an error report after a close during a
+    // call) the box stands alone, so that dismissing it, as the last
+    // window, ends the program.
+    if (parent && !parent->isVisible())
+        parent = nullptr;
     QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
@@ -31,14 +30,14 @@ void show(QMessageBox::Icon icon, const QString &text)
 
 } // namespace
 
-void showmessage(const QString &text)
+void showmessage(QWidget *parent, const QString &text)
 {
-    show(QMessageBox::NoIcon, text);
+    show(parent, QMessageBox::NoIcon, text);
 }
 
-void showerror(const QString &text)
+void showerror(QWidget *parent, const QString &text)
 {
-    show(QMessageBox::Critical, text);
+    show(parent, QMessageBox::Critical, text);
 }
 
 void setanswerer(std::function<void(QMessageBox &)> answer)

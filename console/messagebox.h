@@ -6,14 +6,16 @@
 #include <functional>
 
 class QMessageBox;
+class QWidget;
 
 namespace messagebox {
 
 // A plain modal box holding text, with an OK button; returns once it has
-// been dismissed.
-void showmessage(const QString &text);
+// been dismissed. It is centred on parent while that is shown; with no
+// parent, or once it has closed, the box stands alone.
+void showmessage(QWidget *parent, const QString &text);
 // The same with the critical icon: the error report.
-void showerror(const QString &text);
+void showerror(QWidget *parent, const QString &text);
 
 // While set, each box is handed to answer instead of being run, and counts
 // as dismissed when answer returns. An empty function shows boxes again.

@@ -3,6 +3,7 @@
 // libqorvex.so.1, or without one of its functions, the program does not start.
 #include "Test1.h"
 #include "Test1state.h"
+#include "Test1text.h"
 #include "memo.h"
 #include "showprobe.h"
 

@@ -5,6 +5,7 @@
 
 #include "Test1.h"
 #include "Test1controls.h"
+#include "Test1frame.h"
 #include "Test1state.h"
 #include "fakeqorvex.h"
 #include "memo.h"
