@@ -19,3 +19,14 @@ function(qorvex_entrypoints variable)
   endif()
   set(${variable} ${names} PARENT_SCOPE)
 endfunction()
+
+# qorvex_checkexported(names): fails unless names, in any order, are
+# exactly the entry points.
+function(qorvex_checkexported names)
+  qorvex_entrypoints(expected)
+  list(SORT expected)
+  list(SORT names)
+  if(NOT names STREQUAL expected)
+    message(FATAL_ERROR "exported: ${names}\nexpected: ${expected}")
+  endif()
+endfunction()

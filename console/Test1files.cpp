@@ -31,6 +31,19 @@ const char16_t *librarytext(const QString &text)
     return reinterpret_cast<const char16_t *>(text.utf16());
 }
 
+// The call of Encode File or Decode File between the two tick readings.
+int32_t callfilefunction(int32_t (*function)(const char16_t *, const char16_t *, const char16_t *,
+                                             qv_progress),
+                         const QString &source, const QString &destination, const QString &password,
+                         qv_progress callback)
+{
+    starttick = tickclock::now();
+    const int32_t code =
+        function(librarytext(source), librarytext(destination), librarytext(password), callback);
+    endtick = tickclock::now();
+    return code;
+}
+
 bool fileexists(const QString &name)
 {
     return platform::fileexists(toutf8(name));
@@ -55,10 +68,7 @@ void TForm1::Button1Click()
             const int64_t size = getfilesize(toutf16(Edit1->text()));
             addinputlines(*this, core::operation::encodefile, Edit1->text(), size);
             const qv_progress callback = choosecallback();
-            starttick = tickclock::now();
-            code =
-                encodefile_qv(librarytext(source), librarytext(destination), librarytext(password), callback);
-            endtick = tickclock::now();
+            code = callfilefunction(&encodefile_qv, source, destination, password, callback);
             addlogline(core::nameline("Encoded Filename: ", toutf8(Edit3->text())));
             addtiminglines(static_cast<double>(size), core::operation::encodefile);
         },
@@ -114,10 +124,7 @@ void TForm1::Button4Click()
             const QString destination = Edit1->text();
             const QString source = Edit3->text();
             const QString password = Edit4->text();
-            starttick = tickclock::now();
-            code =
-                decodefile_qv(librarytext(source), librarytext(destination), librarytext(password), callback);
-            endtick = tickclock::now();
+            code = callfilefunction(&decodefile_qv, source, destination, password, callback);
             addlogline(core::nameline("Decoded Filename: ", toutf8(Edit1->text())));
             addtiminglines(static_cast<double>(size), core::operation::decodefile);
         },
