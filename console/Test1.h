@@ -15,7 +15,6 @@
 #include <string_view>
 
 class QCheckBox;
-enum class enablerule;
 class QCloseEvent;
 class QLabel;
 class QLineEdit;
@@ -24,6 +23,7 @@ class QPushButton;
 class TMemo;
 class TOpenDialog;
 class textview;
+enum class enablerule;
 
 namespace Ui {
 class TForm1;
@@ -111,10 +111,10 @@ public:
     void addtiminglines(double size, core::operation which);
 
     // The closings, one per family. Each refreshes the window, resets the
-    // progress bar, turns code into cancelledcode when cancelrequested is set (after
-    // its refresh, which may still handle a Cancel click), restores the
-    // cursor and shows code and its system text in a modal box, returning
-    // once that is dismissed.
+    // progress bar, turns code into cancelledcode when cancelrequested is
+    // set (after its refresh, which may still handle a Cancel click),
+    // restores the cursor and shows code and its system text in a modal box
+    // over the window, returning once that is dismissed.
     // File operations; a uint32_t code (Delete File) is shown unsigned.
     void finishoperation(int32_t &code);
     void finishoperation(uint32_t &code);

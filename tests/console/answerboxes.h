@@ -21,12 +21,14 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         Qt::WindowModality modality;
+        QWidget *parent;
     };
 
     answerboxes()
     {
         messagebox::setanswerer([this](QMessageBox &shown) {
-            boxes.push_back({shown.icon(), shown.text(), shown.standardButtons(), shown.windowModality()});
+            boxes.push_back({shown.icon(), shown.text(), shown.standardButtons(), shown.windowModality(),
+                             shown.parentWidget()});
             if (whileshown)
                 whileshown();
         });

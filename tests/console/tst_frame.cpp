@@ -42,6 +42,7 @@ private slots:
     void closing_data();
     void closing();
     void outcomeboxisreal();
+    void outcomeboxparent();
     void errorafterclosing_data();
     void errorafterclosing();
 
@@ -248,6 +249,21 @@ void tst_frame::outcomeboxisreal()
     int32_t code = 86;
     form->finishoperation(code);
     QCOMPARE(answer.seen, QStringList{withmessage(86)});
+}
+
+// The outcome box stands over the window while it is shown, and alone once
+// it has been hidden, as after a close during the call.
+void tst_frame::outcomeboxparent()
+{
+    answerboxes answers;
+    int32_t code = 0;
+    form->finishoperation(code);
+    form->hide();
+    form->finishoperation(code);
+    form->show();
+    QCOMPARE(answers.boxes.size(), size_t{2});
+    QCOMPARE(answers.boxes[0].parent, form.get());
+    QCOMPARE(answers.boxes[1].parent, nullptr);
 }
 
 void tst_frame::errorafterclosing_data()
