@@ -1,29 +1,6 @@
 #include "reportformat.h"
 
-#include <array>
-
 namespace core {
-
-namespace {
-
-// In the order of the enumeration. The widths differ from one operation to
-// the next, and the log keeps them as they have always been.
-constexpr std::array<reportformat, 7> reports{{
-    {"Encode File", 26, 23, "FileSize: ", 58},
-    {"Delete File", 25, 24, "FileSize: ", 59},
-    {"Decode File", 25, 25, "FileSize: ", 58},
-    {"Encode Stream", 26, 23, "Stream Size: ", 60},
-    {"Decode Stream", 26, 23, "Stream Size: ", 60},
-    {"Encode Memory", 26, 23, "Memory Size: ", 60},
-    {"Decode Memory", 26, 23, "Memory Size: ", 60},
-}};
-
-} // namespace
-
-const reportformat &reportof(operation which)
-{
-    return reports.at(static_cast<size_t>(which));
-}
 
 std::string headerline(operation which)
 {
