@@ -112,10 +112,11 @@ public:
     void addtiminglines(double size, int closinglength);
 
     // The closings, one per family. Each refreshes the window, resets the
-    // progress bar, turns code into 240 when cancelrequested is set (after
-    // its refresh, which may still handle a Cancel click), restores the
-    // cursor and shows code and its system text in a modal box, returning
-    // once that is dismissed.
+    // progress bar, turns code into 240 when stoppedbycancel (after its
+    // refresh, which may still handle a Cancel click), restores the cursor
+    // and shows code and its system text in a modal box, returning once that
+    // is dismissed. A cancel request on a call that returned 0 adds
+    // latecanceltext on a line of its own below.
     // File operations; a uint32_t code (Delete File) is shown unsigned.
     void finishoperation(int32_t &code);
     void finishoperation(uint32_t &code);
@@ -186,6 +187,13 @@ template <class Body, class Closing> void runprotected(Body &&body, Closing &&cl
 // The code an operation shows when its protected part failed before the
 // library call returned.
 inline constexpr int32_t nocode = -1;
+
+// The call was stopped by the user: a cancel was requested and the library
+// did not return 0. A call that returned 0 did all of its work, however late
+// the request came.
+bool stoppedbycancel(int64_t code);
+
+inline const QString latecanceltext = QStringLiteral("The cancel came after the work had completed.");
 
 // The 36-characters-a-line text that Memo1 starts with, as UTF-8, CR LF
 // between the lines.

@@ -26,6 +26,11 @@ void progresscallback(uint64_t done, uint64_t total, qv_bool *cancel) noexcept
     QCoreApplication::processEvents();
 }
 
+bool stoppedbycancel(int64_t code)
+{
+    return cancelrequested && code != 0;
+}
+
 void TForm1::beginoperation()
 {
     cancelrequested = false;
@@ -57,11 +62,17 @@ namespace {
 
 template <class Code> void checkandshow(TForm1 &form, Code &code)
 {
-    if (cancelrequested)
+    // A request that came too late to stop the library: its work is done,
+    // and the outcome says so instead of hiding the success behind 240.
+    const bool late = cancelrequested && code == 0;
+    if (stoppedbycancel(code))
         code = 240;
     form.unsetCursor();
-    messagebox::showmessage(QString::number(code) + u' ' +
-                            QString::fromUtf8(platform::systemmessage(static_cast<uint32_t>(code))));
+    QString text = QString::number(code) + u' ' +
+                   QString::fromUtf8(platform::systemmessage(static_cast<uint32_t>(code)));
+    if (late)
+        text += u'\n' + latecanceltext;
+    messagebox::showmessage(text);
 }
 
 } // namespace

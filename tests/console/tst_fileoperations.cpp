@@ -369,38 +369,47 @@ void tst_fileoperations::cancel_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("honour");
     QTest::addColumn<int>("steps");
     QTest::addColumn<std::vector<bool>>("answers");
-    QTest::addColumn<qint64>("shown");
+    QTest::addColumn<QString>("shown");
+    const QString completed = withmessage(0, 0);
+    const QString cancelled = withmessage(240, 240);
+    const QString late = completed + u"\nThe cancel came after the work had completed."_s;
     for (const QString &operation : {u"encode"_s, u"delete"_s, u"decode"_s}) {
         const auto row = [&](const char *when) -> QTestData & {
             return QTest::addRow("%s, %s", qPrintable(operation), when);
         };
-        row("before the call") << operation << u"before"_s << 3 << std::vector<bool>{false, false, false}
-                               << qint64{0};
+        row("before the call") << operation << u"before"_s << true << 3
+                               << std::vector<bool>{false, false, false} << completed;
         // Waiting with the operation's own click: handled once the window
-        // is locked, after the reset.
-        row("queued with the click") << operation << u"queued"_s << 3 << std::vector<bool>{true, true, true}
-                                     << qint64{240};
+        // is locked, after the reset, and answered at the first report.
+        row("queued with the click") << operation << u"queued"_s << true << 3 << std::vector<bool>{true}
+                                     << cancelled;
         // Handled in the second report's pass, answered at the third.
-        row("during the call") << operation << u"during"_s << 3 << std::vector<bool>{false, false, true}
-                               << qint64{240};
-        // Queued after the last report: handled in the closing's refresh.
-        row("in the closing") << operation << u"during"_s << 1 << std::vector<bool>{false} << qint64{240};
+        row("during the call") << operation << u"during"_s << true << 3
+                               << std::vector<bool>{false, false, true} << cancelled;
+        // Queued after the last report: handled in the closing's refresh,
+        // when the library has done all of its work and returned 0.
+        row("in the closing") << operation << u"during"_s << true << 1 << std::vector<bool>{false} << late;
+        // Answered, but the library finished all the same.
+        row("ignored by the library")
+            << operation << u"during"_s << false << 3 << std::vector<bool>{false, false, true} << late;
     }
 }
 
-// The library here ignores the cancel answer and returns 0: the outcome is
-// 240 all the same, unless the click came before the operation.
+// The outcome is 240 only when the library stopped; a cancel that came too
+// late shows the library's 0 with a line that says so.
 void tst_fileoperations::cancel()
 {
     QFETCH(QString, operation);
     QFETCH(QString, when);
+    QFETCH(bool, honour);
     QFETCH(int, steps);
     QFETCH(std::vector<bool>, answers);
-    QFETCH(qint64, shown);
+    QFETCH(QString, shown);
     prepare(operation);
-    fakeqorvex::next().honourcancel = false;
+    fakeqorvex::next().honourcancel = honour;
     fakeqorvex::next().progress.assign({{0, 9}, {5, 9}, {9, 9}});
     fakeqorvex::next().progress.resize(steps);
     if (when == u"before"_s)
@@ -412,9 +421,9 @@ void tst_fileoperations::cancel()
             QMetaObject::invokeMethod(form->Button3, &QPushButton::click, Qt::QueuedConnection);
         };
     QVERIFY(cancelrequested == (when == u"before"_s));
-    QCOMPARE(run(operation), QStringList{withmessage(shown, static_cast<uint32_t>(shown))});
+    QCOMPARE(run(operation), QStringList{shown});
     QCOMPARE(fakeqorvex::calls().front().cancels, answers);
-    QCOMPARE(cancelrequested, shown == 240);
+    QCOMPARE(cancelrequested, when != u"before"_s);
     // The lines after the call are written all the same.
     QVERIFY(loglines(*form).last().startsWith("====="));
 }

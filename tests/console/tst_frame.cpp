@@ -189,6 +189,7 @@ void tst_frame::closing_data()
     QTest::addColumn<QString>("shown");
     const qint64 high = qint64{1} << 31;
     const QString cancel = withmessage(u"240"_s, 240);
+    const QString late = withmessage(u"0"_s, 0) + u"\nThe cancel came after the work had completed."_s;
     // clang-format off
     QTest::newRow("file, success")         << u"file"_s << qint64{0} << false << false << withmessage(u"0"_s, 0);
     QTest::newRow("file, wrong password")  << u"file"_s << qint64{86} << false << false << withmessage(u"86"_s, 86);
@@ -200,14 +201,21 @@ void tst_frame::closing_data()
     QTest::newRow("delete, success")       << u"delete"_s << qint64{0} << false << false << withmessage(u"0"_s, 0);
     QTest::newRow("stream, success")       << u"stream"_s << qint64{0} << false << false << withmessage(u"0"_s, 0);
     QTest::newRow("memory, high bit")      << u"memory"_s << high << false << false << u"-2147483648 "_s;
-    QTest::newRow("file, cancelled")       << u"file"_s << qint64{0} << true << false << cancel;
+    QTest::newRow("file, cancelled")       << u"file"_s << qint64{1223} << true << false << cancel;
     QTest::newRow("delete, cancelled")     << u"delete"_s << high << true << false << cancel;
     QTest::newRow("stream, cancelled")     << u"stream"_s << qint64{1223} << true << false << cancel;
     QTest::newRow("memory, cancelled")     << u"memory"_s << qint64{13} << true << false << cancel;
-    QTest::newRow("file, click in refresh")   << u"file"_s << qint64{0} << false << true << cancel;
-    QTest::newRow("delete, click in refresh") << u"delete"_s << qint64{0} << false << true << cancel;
-    QTest::newRow("stream, click in refresh") << u"stream"_s << qint64{0} << false << true << cancel;
-    QTest::newRow("memory, click in refresh") << u"memory"_s << qint64{0} << false << true << cancel;
+    // The library returned 0: the work is done, whenever the request came.
+    QTest::newRow("file, late cancel")     << u"file"_s << qint64{0} << true << false << late;
+    QTest::newRow("delete, late cancel")   << u"delete"_s << qint64{0} << true << false << late;
+    QTest::newRow("stream, late cancel")   << u"stream"_s << qint64{0} << true << false << late;
+    QTest::newRow("memory, late cancel")   << u"memory"_s << qint64{0} << true << false << late;
+    QTest::newRow("file, click in refresh")   << u"file"_s << qint64{0} << false << true << late;
+    QTest::newRow("delete, click in refresh") << u"delete"_s << qint64{0} << false << true << late;
+    QTest::newRow("stream, click in refresh") << u"stream"_s << qint64{0} << false << true << late;
+    QTest::newRow("memory, click in refresh") << u"memory"_s << qint64{0} << false << true << late;
+    QTest::newRow("file, click in refresh after a failure") << u"file"_s << qint64{86} << false << true << cancel;
+    QTest::newRow("delete, click in refresh after a failure") << u"delete"_s << high << false << true << cancel;
     // clang-format on
 }
 
