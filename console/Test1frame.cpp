@@ -8,11 +8,13 @@
 #include "messagebox.h"
 #include "platform.h"
 #include "progressscale.h"
+#include "ratetext.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QProgressBar>
+#include <string>
 #include <utility>
 
 void progresscallback(uint64_t done, uint64_t total, qv_bool *cancel) noexcept
@@ -53,7 +55,17 @@ void TForm1::addtiminglines(double size, int closinglength)
     Memo3->addline("Time: " + QByteArray::number(elapsed) + " ms");
     if (elapsed > 0) {
         const double rate = size / (static_cast<double>(elapsed) * 1024.0);
-        Memo3->addline("Rate: " + QLocale().toString(rate, 'f', 2).toUtf8() + " MB/Sec");
+        // The locale's own two characters, not its formatting: QLocale
+        // groups by two in en_IN, not at all below 10000 in es_ES, and uses
+        // native digits in ar_EG. C asks for no grouping.
+        const QLocale locale;
+        const std::string group = locale.numberOptions() & QLocale::OmitGroupSeparator
+                                      ? std::string()
+                                      : locale.groupSeparator().toStdString();
+        Memo3->addline(
+            "Rate: " +
+            QByteArray::fromStdString(core::ratetext(rate, locale.decimalPoint().toStdString(), group)) +
+            " MB/Sec");
     }
     Memo3->addline(QByteArray(closinglength, '='));
 }

@@ -17,6 +17,8 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <array>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -50,6 +52,8 @@ private slots:
     void progresscancelanswer();
     void timinglines_data();
     void timinglines();
+    void ratelocales_data();
+    void ratelocales();
     void closing_data();
     void closing();
     void outcomeboxisreal();
@@ -178,6 +182,51 @@ void tst_frame::timinglines()
     endtick = starttick + elapsed;
     form->addtiminglines(size, closing);
     QCOMPARE(form->Memo3->text(), "before\r\n" + lines.replace('\n', "\r\n"));
+}
+
+void tst_frame::ratelocales_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("shown");
+    const double rates[] = {0.5, 999.994, 1000.0, 1234567.891, 999999.999};
+    const struct
+    {
+        const char *name;
+        std::array<const char16_t *, std::size(rates)> shown;
+    } locales[] = {
+        {"es_ES", {u"0,50", u"999,99", u"1.000,00", u"1.234.567,89", u"1.000.000,00"}},
+        {"pl_PL",
+         {u"0,50", u"999,99", u"1\u00A0000,00", u"1\u00A0234\u00A0567,89", u"1\u00A0000\u00A0000,00"}},
+        {"en_IN", {u"0.50", u"999.99", u"1,000.00", u"1,234,567.89", u"1,000,000.00"}},
+        {"ar_EG",
+         {u"0\u066B50", u"999\u066B99", u"1\u066C000\u066B00", u"1\u066C234\u066C567\u066B89",
+          u"1\u066C000\u066C000\u066B00"}},
+        {"de_DE", {u"0,50", u"999,99", u"1.000,00", u"1.234.567,89", u"1.000.000,00"}},
+        {"en_US", {u"0.50", u"999.99", u"1,000.00", u"1,234,567.89", u"1,000,000.00"}},
+        {"C", {u"0.50", u"999.99", u"1000.00", u"1234567.89", u"1000000.00"}},
+        {"fr_FR",
+         {u"0,50", u"999,99", u"1\u202F000,00", u"1\u202F234\u202F567,89", u"1\u202F000\u202F000,00"}},
+    };
+    for (const auto &locale : locales)
+        for (size_t i = 0; i < std::size(rates); ++i)
+            QTest::addRow("%s, %.3f", locale.name, rates[i])
+                << QLocale(QString::fromLatin1(locale.name)) << rates[i]
+                << QString::fromUtf16(locale.shown[i]);
+}
+
+// Latin digits, the locale's decimal point, and its group separator every
+// three digits, whatever QLocale itself would write.
+void tst_frame::ratelocales()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(double, rate);
+    QFETCH(QString, shown);
+    QLocale::setDefault(locale);
+    starttick = 0;
+    endtick = 1;
+    form->addtiminglines(rate * 1024, 1);
+    QCOMPARE(form->Memo3->text().split('\n').value(1), "Rate: " + shown.toUtf8() + " MB/Sec\r");
 }
 
 void tst_frame::closing_data()
