@@ -107,9 +107,10 @@ public:
     // progresscallback when CheckBox1 is checked now, else none.
     qv_progress choosecallback() const;
     // Appends "Time: ", "Rate: " when more than 0 ms passed between starttick
-    // and endtick (size bytes over that time, in the locale's number format),
-    // and the closing line of closinglength "=" to Memo3.
-    void addtiminglines(double size, int closinglength);
+    // and endtick (size bytes over that time, in the locale's number format;
+    // for a call stoppedbycancel, lastdone bytes instead), and the closing
+    // line of closinglength "=" to Memo3. code is what the library returned.
+    void addtiminglines(double size, int64_t code, int closinglength);
 
     // The closings, one per family. Each refreshes the window, resets the
     // progress bar, turns code into 240 when stoppedbycancel (after its

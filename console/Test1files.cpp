@@ -67,7 +67,7 @@ void TForm1::Button1Click()
                 encodefile_qv(librarytext(source), librarytext(destination), librarytext(password), callback);
             endtick = platform::tickcount();
             Memo3->addline(nameline("Encoded Filename: \"", Edit3->text()));
-            addtiminglines(static_cast<double>(size), 58);
+            addtiminglines(static_cast<double>(size), code, 58);
         },
         [&] { finishoperation(code); });
 }
@@ -94,7 +94,7 @@ void TForm1::Button2Click()
             starttick = platform::tickcount();
             code = deletefile_qv(librarytext(path), callback);
             endtick = platform::tickcount();
-            addtiminglines(static_cast<double>(size), 59);
+            addtiminglines(static_cast<double>(size), code, 59);
         },
         [&] { finishoperation(code); });
 }
@@ -130,7 +130,7 @@ void TForm1::Button4Click()
                 decodefile_qv(librarytext(source), librarytext(destination), librarytext(password), callback);
             endtick = platform::tickcount();
             Memo3->addline(nameline("Decoded Filename: \"", Edit1->text()));
-            addtiminglines(static_cast<double>(size), 58);
+            addtiminglines(static_cast<double>(size), code, 58);
         },
         [&] { finishoperation(code); });
 }

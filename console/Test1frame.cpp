@@ -24,6 +24,7 @@ void progresscallback(uint64_t done, uint64_t total, qv_bool *cancel) noexcept
         Form1->ProgressBar1->setMaximum(maximum);
         Form1->ProgressBar1->setValue(position);
     }
+    lastdone = done;
     *cancel = cancelrequested ? 1 : 0;
     QCoreApplication::processEvents();
 }
@@ -36,6 +37,7 @@ bool stoppedbycancel(int64_t code)
 void TForm1::beginoperation()
 {
     cancelrequested = false;
+    lastdone = 0;
     setbusy();
 }
 
@@ -49,12 +51,14 @@ qv_progress TForm1::choosecallback() const
     return CheckBox1->isChecked() ? &progresscallback : nullptr;
 }
 
-void TForm1::addtiminglines(double size, int closinglength)
+void TForm1::addtiminglines(double size, int64_t code, int closinglength)
 {
     const int64_t elapsed = endtick - starttick;
     Memo3->addline("Time: " + QByteArray::number(elapsed) + " ms");
     if (elapsed > 0) {
-        const double rate = size / (static_cast<double>(elapsed) * 1024.0);
+        // A stopped call worked through only part of its size.
+        const double worked = stoppedbycancel(code) ? static_cast<double>(lastdone) : size;
+        const double rate = worked / (static_cast<double>(elapsed) * 1024.0);
         // The locale's own two characters, not its formatting: QLocale
         // groups by two in en_IN, not at all below 10000 in es_ES, and uses
         // native digits in ar_EG. C asks for no grouping.

@@ -54,6 +54,8 @@ private slots:
     void timinglines();
     void ratelocales_data();
     void ratelocales();
+    void cancelledrate_data();
+    void cancelledrate();
     void closing_data();
     void closing();
     void outcomeboxisreal();
@@ -180,7 +182,7 @@ void tst_frame::timinglines()
     form->Memo3->addline("before");
     starttick = 1000000000000;
     endtick = starttick + elapsed;
-    form->addtiminglines(size, closing);
+    form->addtiminglines(size, 0, closing);
     QCOMPARE(form->Memo3->text(), "before\r\n" + lines.replace('\n', "\r\n"));
 }
 
@@ -225,8 +227,46 @@ void tst_frame::ratelocales()
     QLocale::setDefault(locale);
     starttick = 0;
     endtick = 1;
-    form->addtiminglines(rate * 1024, 1);
+    form->addtiminglines(rate * 1024, 0, 1);
     QCOMPARE(form->Memo3->text().split('\n').value(1), "Rate: " + shown.toUtf8() + " MB/Sec\r");
+}
+
+void tst_frame::cancelledrate_data()
+{
+    QTest::addColumn<std::vector<quint64>>("reports");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<qint64>("code");
+    QTest::addColumn<QByteArray>("rate");
+    QTest::newRow("stopped at 3 of 10 KiB")
+        << std::vector<quint64>{0, 3072} << true << qint64{1223} << QByteArray("3.00");
+    // What the previous call reported does not count for this one.
+    QTest::newRow("stopped before any report")
+        << std::vector<quint64>{} << true << qint64{1223} << QByteArray("0.00");
+    QTest::newRow("cancel too late") << std::vector<quint64>{0, 3072, 10240} << true << qint64{0}
+                                     << QByteArray("10.00");
+    QTest::newRow("failed without a cancel")
+        << std::vector<quint64>{0, 3072} << false << qint64{86} << QByteArray("10.00");
+}
+
+// A stopped call's rate is over the bytes it worked through, the last done
+// the library reported; any other call's over its whole size.
+void tst_frame::cancelledrate()
+{
+    QFETCH(std::vector<quint64>, reports);
+    QFETCH(bool, cancel);
+    QFETCH(qint64, code);
+    QFETCH(QByteArray, rate);
+    qv_bool answer = 0;
+    progresscallback(7168, 10240, &answer);
+    form->beginoperation();
+    for (const quint64 done : reports)
+        progresscallback(done, 10240, &answer);
+    cancelrequested = cancel;
+    starttick = 0;
+    endtick = 1;
+    form->addtiminglines(10240, code, 1);
+    form->refreshcontrols();
+    QCOMPARE(form->Memo3->text().split('\n').value(1), "Rate: " + rate + " MB/Sec\r");
 }
 
 void tst_frame::closing_data()
