@@ -10,6 +10,7 @@
 #include "memorystream.h"
 #include "platform.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLocale>
@@ -17,6 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <array>
 #include <iterator>
 #include <memory>
@@ -50,6 +52,7 @@ private slots:
     void progress_data();
     void progress();
     void progresscancelanswer();
+    void emptytotalstandsstill();
     void timinglines_data();
     void timinglines();
     void ratelocales_data();
@@ -138,6 +141,30 @@ void tst_frame::progresscancelanswer()
     QVERIFY(cancelrequested);
     progresscallback(1, 10, &cancel);
     QCOMPARE(cancel, qv_bool{1});
+}
+
+// A total of 0 leaves the maximum at 0, which the style would animate as
+// busy until the next call: the bar must draw as an empty one instead.
+void tst_frame::emptytotalstandsstill()
+{
+    QProgressBar *bar = form->ProgressBar1;
+    const auto running = [bar] {
+        const QList<QAbstractAnimation *> animations = bar->findChildren<QAbstractAnimation *>();
+        return std::count_if(animations.begin(), animations.end(), [](const QAbstractAnimation *animation) {
+            return animation->state() == QAbstractAnimation::Running;
+        });
+    };
+    qv_bool cancel = 0;
+    progresscallback(0, 0, &cancel);
+    QCOMPARE(bar->maximum(), 0);
+    QCOMPARE(bar->value(), 0);
+    bar->repaint();
+    QCOMPARE(running(), 0);
+    // Drawn as a bar with nothing done.
+    const QImage empty = bar->grab().toImage();
+    bar->setRange(0, 1);
+    bar->setValue(0);
+    QCOMPARE(bar->grab().toImage(), empty);
 }
 
 void tst_frame::timinglines_data()
