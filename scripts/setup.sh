@@ -9,7 +9,7 @@ packages=(
   libqscintilla2-qt6-dev
   libgcrypt20-dev
   clang libclang-rt-14-dev clang-format
-  xvfb xauth x11-utils xdotool
+  xvfb xauth x11-utils xdotool python3
   fonts-liberation fonts-dejavu-core
   age openssl coreutils util-linux
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libgcrypt-mingw-w64-dev mingw-w64-tools
