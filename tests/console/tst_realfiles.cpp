@@ -35,6 +35,12 @@ QByteArray pattern(qint64 size)
     return bytes;
 }
 
+bool writefile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
 QByteArray contents(const QString &name)
 {
     QFile file(name);
@@ -235,16 +241,12 @@ void tst_realfiles::replaceonlyonyes()
     const QString source = path(u"report.txt"_s);
     const QString encoded = path(u"Encoded_report.txt"_s);
     const QString decoded = path(u"Decoded_Encoded_report.txt"_s);
-    QFile file(source);
-    QVERIFY(file.open(QIODevice::WriteOnly) && file.write(pattern(70000)) == 70000);
-    file.close();
+    QVERIFY(writefile(source, pattern(70000)));
     pick(source);
     QCOMPARE(click(form->Button1), QStringList{withmessage(0)});
     QCOMPARE(click(form->Button4), QStringList{withmessage(0)});
     QVERIFY(asked.isEmpty());
-    QFile edited(decoded);
-    QVERIFY(edited.open(QIODevice::WriteOnly | QIODevice::Truncate) && edited.write("edited by hand") == 14);
-    edited.close();
+    QVERIFY(writefile(decoded, "edited by hand"));
     const QByteArray encodedbefore = contents(encoded);
     const QByteArray log = form->Memo3->text();
 
