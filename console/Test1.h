@@ -104,17 +104,19 @@ public:
     // Appends a line of the report block to Memo3.
     void addlogline(const std::string &line);
     // Appends "Time: ", "Rate: " when more than 0 ms passed between starttick
-    // and endtick (size bytes over that time, in the locale's number format),
-    // and the closing line of closinglength "=" to Memo3.
-    void addtiminglines(double size, int closinglength);
+    // and endtick (size bytes over that time, in the locale's number format;
+    // for a call stoppedbycancel, lastdone bytes instead), and the closing
+    // line of closinglength "=" to Memo3. code is what the library returned.
+    void addtiminglines(double size, int64_t code, int closinglength);
     // The same with the closing line of the operation's report.
-    void addtiminglines(double size, core::operation which);
+    void addtiminglines(double size, int64_t code, core::operation which);
 
     // The closings, one per family. Each refreshes the window, resets the
-    // progress bar, turns code into cancelledcode when cancelrequested is
-    // set (after its refresh, which may still handle a Cancel click),
-    // restores the cursor and shows code and its system text in a modal box
-    // over the window, returning once that is dismissed.
+    // progress bar, turns code into cancelledcode when stoppedbycancel
+    // (after its refresh, which may still handle a Cancel click), restores
+    // the cursor and shows code and its system text in a modal box over the
+    // window, returning once that is dismissed. A cancel request on a call
+    // that returned 0 adds latecanceltext on a line of its own below.
     // File operations; a uint32_t code (Delete File) is shown unsigned.
     void finishoperation(int32_t &code);
     void finishoperation(uint32_t &code);

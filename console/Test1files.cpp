@@ -6,6 +6,7 @@
 
 #include "Test1state.h"
 #include "convert.h"
+#include "messagebox.h"
 #include "platform.h"
 #include "reportformat.h"
 #include "tickclock.h"
@@ -49,12 +50,24 @@ bool fileexists(const QString &name)
     return platform::fileexists(toutf8(name));
 }
 
+// An output that exists is replaced only when the user says so.
+bool mayreplace(QWidget *parent, const QString &output)
+{
+    return !fileexists(output) || messagebox::askyesno(parent, output + u" exists. Replace it?"_s);
+}
+
+bool maydelete(QWidget *parent, const QString &name)
+{
+    return messagebox::askyesno(parent, u"Delete "_s + name + u" for good? It cannot be recovered."_s);
+}
+
 } // namespace
 
 void TForm1::Button1Click()
 {
     const operationscope scope(*this);
-    if (!scope || !fileexists(Edit1->text()))
+    // No to a question ends the click as silently as a failed precondition.
+    if (!scope || !fileexists(Edit1->text()) || !mayreplace(this, Edit3->text()))
         return;
     beginoperation();
     showhourglass();
@@ -70,7 +83,7 @@ void TForm1::Button1Click()
             const qv_progress callback = choosecallback();
             code = callfilefunction(&encodefile_qv, source, destination, password, callback);
             addlogline(core::nameline("Encoded Filename: ", toutf8(Edit3->text())));
-            addtiminglines(static_cast<double>(size), core::operation::encodefile);
+            addtiminglines(static_cast<double>(size), code, core::operation::encodefile);
         },
         [&] { finishoperation(code); });
 }
@@ -78,7 +91,7 @@ void TForm1::Button1Click()
 void TForm1::Button2Click()
 {
     const operationscope scope(*this);
-    if (!scope || !fileexists(Edit2->text()))
+    if (!scope || !fileexists(Edit2->text()) || !maydelete(this, Edit2->text()))
         return;
     beginoperation();
     // Taken before the call: the size of the file that is then deleted.
@@ -95,7 +108,7 @@ void TForm1::Button2Click()
             starttick = tickclock::now();
             code = deletefile_qv(librarytext(path), callback);
             endtick = tickclock::now();
-            addtiminglines(static_cast<double>(size), core::operation::deletefile);
+            addtiminglines(static_cast<double>(size), code, core::operation::deletefile);
         },
         [&] { finishoperation(code); });
 }
@@ -105,12 +118,16 @@ void TForm1::Button4Click()
     const operationscope scope(*this);
     if (!scope || !isv4kfile(toutf16(Edit3->text())))
         return;
+    // Known before Edit1 is written, so that No leaves Edit1 as it was.
+    const QString derived = decodedname(Edit3->text());
+    if (!mayreplace(this, derived))
+        return;
     beginoperation();
     QCoreApplication::processEvents();
     // The write refreshes the window through Edit1's change, as typing
     // would; a click that this lets through finds the operation running.
     locked = false;
-    Edit1->setText(decodedname(Edit3->text()));
+    Edit1->setText(derived);
     setbusy();
     QCoreApplication::processEvents();
     const int64_t size = getfilesize(toutf16(Edit3->text()));
@@ -126,7 +143,7 @@ void TForm1::Button4Click()
             const QString password = Edit4->text();
             code = callfilefunction(&decodefile_qv, source, destination, password, callback);
             addlogline(core::nameline("Decoded Filename: ", toutf8(Edit1->text())));
-            addtiminglines(static_cast<double>(size), core::operation::decodefile);
+            addtiminglines(static_cast<double>(size), code, core::operation::decodefile);
         },
         [&] { finishoperation(code); });
 }

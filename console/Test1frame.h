@@ -17,6 +17,7 @@
 #include "platform.h"
 #include "qorvex.h"
 
+#include <QString>
 #include <cstdint>
 
 // The library's progress callback: shows done of total on ProgressBar1 (a
@@ -44,3 +45,10 @@ template <class Body, class Closing> void runprotected(Body &&body, Closing &&cl
 // library's when the user asked to cancel.
 inline constexpr int32_t nocode = -1;
 inline constexpr int32_t cancelledcode = static_cast<int32_t>(platform::cancelledcode);
+
+// The call was stopped by the user: a cancel was requested and the library
+// did not return 0. A call that returned 0 did all of its work, however late
+// the request came.
+bool stoppedbycancel(int64_t code);
+
+inline const QString latecanceltext = QStringLiteral("The cancel came after the work had completed.");

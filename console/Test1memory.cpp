@@ -59,7 +59,7 @@ void runmemoryoperation(TForm1 &form, core::operation which, memoryfunction func
         starttick = tickclock::now();
         code = function(inbuffer.get(), outbuffer.get(), length, toutf16(password).data(), callback);
         endtick = tickclock::now();
-        form.addtiminglines(static_cast<double>(length), which);
+        form.addtiminglines(static_cast<double>(length), code, which);
         take(QByteArray(reinterpret_cast<const char *>(outbuffer.get()), length));
     } catch (...) {
         // Dropped: no message and no report line; the outcome follows.

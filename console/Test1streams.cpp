@@ -66,7 +66,7 @@ QByteArray runstreams(TForm1 &form, core::operation which, streamfunction functi
     starttick = tickclock::now();
     code = function(&input, &output, toutf16(password).data(), callback);
     endtick = tickclock::now();
-    form.addtiminglines(static_cast<double>(streamsize(input)), which);
+    form.addtiminglines(static_cast<double>(streamsize(input)), code, which);
     return readback(output);
 }
 
