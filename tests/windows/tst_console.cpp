@@ -206,32 +206,33 @@ TEST_CASE("the report block of each operation: header, size line and closing lin
     CHECK(core::nameline("Encoded Filename: ", "") == "Encoded Filename: \"\"");
     CHECK(core::timeline(0) == "Time: 0 ms");
     CHECK(core::timeline(-3) == "Time: -3 ms");
+}
 
-    TEST_CASE("the rate: C digits, the locale's decimal point, its group separator every three digits")
+TEST_CASE("the rate: C digits, the locale's decimal point, its group separator every three digits")
+{
+    // U+00A0 and U+066B / U+066C as UTF-8: separators of more than one byte.
+    const std::string nbsp = "\xC2\xA0";
+    const std::string arabicpoint = "\xD9\xAB";
+    const std::string arabicgroup = "\xD9\xAC";
+    const struct
     {
-        // U+00A0 and U+066B / U+066C as UTF-8: separators of more than one byte.
-        const std::string nbsp = "\xC2\xA0";
-        const std::string arabicpoint = "\xD9\xAB";
-        const std::string arabicgroup = "\xD9\xAC";
-        const struct
-        {
-            double rate;
-            std::string point, group, text;
-        } cases[] = {
-            {0.0, ",", ".", "0,00"},
-            {0.005, ".", ",", "0.01"},
-            {999.994, ",", ".", "999,99"},
-            {999.999, ".", ",", "1,000.00"},
-            {1000.0, ".", "", "1000.00"},
-            {1234567.891, ",", nbsp, "1" + nbsp + "234" + nbsp + "567,89"},
-            {12345678.5, arabicpoint, arabicgroup,
-             "12" + arabicgroup + "345" + arabicgroup + "678" + arabicpoint + "50"},
-            {123456789012345.0, ".", ",", "123,456,789,012,345.00"},
-            {-1234.5, ",", ".", "-1.234,50"},
-            {-0.0001, ".", ",", "-0.00"},
-        };
-        for (const auto &c : cases) {
-            CAPTURE(c.rate);
-            CHECK(core::ratetext(c.rate, c.point, c.group) == c.text);
-        }
+        double rate;
+        std::string point, group, text;
+    } cases[] = {
+        {0.0, ",", ".", "0,00"},
+        {0.005, ".", ",", "0.01"},
+        {999.994, ",", ".", "999,99"},
+        {999.999, ".", ",", "1,000.00"},
+        {1000.0, ".", "", "1000.00"},
+        {1234567.891, ",", nbsp, "1" + nbsp + "234" + nbsp + "567,89"},
+        {12345678.5, arabicpoint, arabicgroup,
+         "12" + arabicgroup + "345" + arabicgroup + "678" + arabicpoint + "50"},
+        {123456789012345.0, ".", ",", "123,456,789,012,345.00"},
+        {-1234.5, ",", ".", "-1.234,50"},
+        {-0.0001, ".", ",", "-0.00"},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.rate);
+        CHECK(core::ratetext(c.rate, c.point, c.group) == c.text);
     }
+}
