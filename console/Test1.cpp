@@ -1,20 +1,21 @@
 #include "Test1.h"
 
 #include "Test1state.h"
+#include "cancelkey.h"
 #include "convert.h"
 #include "encodedfile.h"
 #include "errorreport.h"
+#include "filedrops.h"
 #include "filenames.h"
 #include "memo.h"
 #include "opendialog.h"
 #include "platform.h"
+#include "revealtoggle.h"
 #include "textview.h"
 #include "ui_Test1.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QIcon>
 #include <QStyle>
 #include <QStyleFactory>
 #include <string>
@@ -39,21 +40,6 @@ namespace {
 QString fromutf16(const std::u16string &text)
 {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The password box shows its text masked; the eye at its end reveals it.
-void addrevealtoggle(QLineEdit *edit)
-{
-    auto *reveal = edit->addAction(QIcon(u":/reveal.png"_s), QLineEdit::TrailingPosition);
-    reveal->setObjectName(u"revealpassword"_s);
-    reveal->setCheckable(true);
-    reveal->setToolTip(QCoreApplication::translate("TForm1", "Show password"));
-    QObject::connect(reveal, &QAction::toggled, edit, [edit, reveal](bool shown) {
-        edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-        reveal->setIcon(QIcon(shown ? u":/conceal.png"_s : u":/reveal.png"_s));
-        reveal->setToolTip(shown ? QCoreApplication::translate("TForm1", "Hide password")
-                                 : QCoreApplication::translate("TForm1", "Show password"));
-    });
 }
 
 } // namespace
@@ -111,7 +97,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
 
     // Kept out of the stored design: the password is a setting.
     Edit4->setText(qEnvironmentVariable("TESTBENCH_PASSWORD", u"90725146"_s));
-    addrevealtoggle(Edit4);
+    revealtoggle::add(Edit4);
+    for (QLineEdit *edit : {Edit1, Edit2, Edit3})
+        filedrops::accept(edit);
+    cancelkey::install(this, Button3);
 
     // Every handler through the error report: nothing may unwind through Qt.
     using errorreport::slot;
