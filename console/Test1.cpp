@@ -195,7 +195,7 @@ void TForm1::Button9Click()
 {
     // A choice made while an operation runs would change the inputs it is
     // about to read.
-    if (running || !OpenDialog1->execute())
+    if (running || !OpenDialog1->execute(Edit1->text()))
         return;
     const QString chosen = OpenDialog1->filename();
     Edit1->setText(chosen);
@@ -204,7 +204,7 @@ void TForm1::Button9Click()
 
 void TForm1::Button10Click()
 {
-    if (!running && OpenDialog1->execute())
+    if (!running && OpenDialog1->execute(Edit2->text()))
         Edit2->setText(OpenDialog1->filename());
 }
 
