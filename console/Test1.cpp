@@ -13,6 +13,7 @@
 #include "revealtoggle.h"
 #include "textview.h"
 #include "ui_Test1.h"
+#include "windowfit.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -82,13 +83,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     // Fixed size, title bar with the system menu and the close box only.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::CustomizeWindowHint);
-    setFixedSize(1106, 833);
-    move(619, 126);
-
-    // Captions size themselves to their text, as in the designer's toolkit,
-    // so a wider font than the designer's does not cut them off.
-    for (QWidget *caption : std::initializer_list<QWidget *>{Label1, Label2, Label3, CheckBox1})
-        caption->resize(caption->sizeHint().expandedTo(caption->size()));
+    // 1106 x 833 at 619,126 where the font and the screen allow.
+    windowfit::apply(*this, QSize(1106, 833), QPoint(619, 126), ProgressBar1);
     QFont font = Memo1->font();
     font.setFixedPitch(true);
     font.setStyleHint(QFont::TypeWriter);
