@@ -3,6 +3,7 @@
 #include "Test1.h"
 #include "Test1state.h"
 #include "commandline.h"
+#include "fontwarnings.h"
 #include "memo.h"
 #include "showprobe.h"
 
@@ -37,6 +38,7 @@ int main(int argc, char *argv[])
 
     // Ready while Qt starts and the window is built.
     preparetesttext();
+    fontwarnings::install();
 
     // Qt 6 scales windows laid out in 96-dpi pixels to the screen's density
     // by itself.

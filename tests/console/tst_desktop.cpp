@@ -5,6 +5,7 @@
 #include "Test1state.h"
 #include "answerboxes.h"
 #include "fakeqorvex.h"
+#include "fontwarnings.h"
 #include "memo.h"
 #include "messagebox.h"
 
@@ -112,6 +113,7 @@ private slots:
     void outcomeboxselectable();
     void revealcontrast_data();
     void revealcontrast();
+    void opentypewarningdropped();
 
 private:
     QTemporaryDir dir;
@@ -262,6 +264,41 @@ void tst_desktop::revealcontrast()
         }
     }
     QApplication::setPalette(original);
+}
+
+namespace {
+
+QStringList passed;
+
+void keep(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    passed << message;
+}
+
+} // namespace
+
+// Qt's "OpenType support missing" warning is dropped, as Qt words it and
+// when Qt really prints it, drawing Thaana; every other message passes.
+void tst_desktop::opentypewarningdropped()
+{
+    const QtMessageHandler testlog = qInstallMessageHandler(keep);
+    fontwarnings::install();
+    qWarning("  OpenType support missing for \"Noto Sans\", script 10");
+    qWarning("OpenType support missing for \"\", script 66");
+    qWarning("Another warning");
+    qDebug("OpenType support missing for a debug line");
+    QString thaana;
+    for (char16_t code = 0x0780; code <= 0x07B1; ++code)
+        thaana += QChar(code);
+    QImage image(800, 40, QImage::Format_ARGB32);
+    QPainter painter(&image);
+    QFont font(u"Courier New"_s);
+    font.setStyleHint(QFont::TypeWriter);
+    painter.setFont(font);
+    painter.drawText(0, 30, thaana);
+    painter.end();
+    qInstallMessageHandler(testlog);
+    QCOMPARE(passed, (QStringList{u"Another warning"_s, u"OpenType support missing for a debug line"_s}));
 }
 
 QTEST_MAIN(tst_desktop)
