@@ -34,6 +34,28 @@ QRect scaled(const QRect &design, double scale)
     return {at(design.x()), at(design.y()), at(design.width()), at(design.height())};
 }
 
+QRect captionroom(QWidget *control)
+{
+    if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const bool check = qobject_cast<QCheckBox *>(button) != nullptr;
+        return button->style()->subElementRect(
+            check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, button);
+    }
+    return control->contentsRect();
+}
+
+QString caption(const QWidget *control)
+{
+    if (auto *button = qobject_cast<const QAbstractButton *>(control))
+        return button->text();
+    if (auto *label = qobject_cast<const QLabel *>(control))
+        return label->text();
+    return {};
+}
+
 namespace {
 
 // One axis of place(): the length that fits and where it starts.
@@ -65,29 +87,6 @@ QRect place(QSize form, QPoint designplace, const QRect &available, const QMargi
 }
 
 namespace {
-
-// The room a control gives its caption.
-QRect captionroom(QWidget *control)
-{
-    if (auto *button = qobject_cast<QAbstractButton *>(control)) {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.text = button->text();
-        const bool check = qobject_cast<QCheckBox *>(button) != nullptr;
-        return button->style()->subElementRect(
-            check ? QStyle::SE_CheckBoxContents : QStyle::SE_PushButtonContents, &option, button);
-    }
-    return control->contentsRect();
-}
-
-QString caption(QWidget *control)
-{
-    if (auto *button = qobject_cast<QAbstractButton *>(control))
-        return button->text();
-    if (auto *label = qobject_cast<QLabel *>(control))
-        return label->text();
-    return {};
-}
 
 // Grows a control whose caption would be cut: wider, never narrower. A
 // label or check box also takes the height of its text, about its drawn

@@ -8,6 +8,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <QString>
 
 class QFont;
 class QScrollArea;
@@ -21,6 +22,11 @@ inline constexpr double referencepointsize = 9.0;
 // How much the design grows for font: its height over the height of the same
 // family at the reference size; 1 for that size and anything smaller.
 double fontscale(const QFont &font);
+
+// The caption of a button, check box or label; empty for other controls.
+QString caption(const QWidget *control);
+// Where a control shows its caption, as its style lays it out.
+QRect captionroom(QWidget *control);
 
 // A design rectangle at scale.
 QRect scaled(const QRect &design, double scale);

@@ -8,7 +8,6 @@
 #include "textview.h"
 #include "windowfit.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -18,7 +17,6 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTest>
 
@@ -49,20 +47,6 @@ QList<QWidget *> controls(const TForm1 &form)
     return form.findChild<QWidget *>(u"formcontent"_s)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
 }
 
-// Where a control shows its caption, as its style lays it out.
-QRect captionroom(QWidget *control)
-{
-    auto *button = qobject_cast<QAbstractButton *>(control);
-    if (!button)
-        return control->contentsRect();
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.text = button->text();
-    return button->style()->subElementRect(qobject_cast<QCheckBox *>(button) ? QStyle::SE_CheckBoxContents
-                                                                             : QStyle::SE_PushButtonContents,
-                                           &option, button);
-}
-
 // Where an edit draws its text.
 QRect textroom(QLineEdit *edit)
 {
@@ -72,19 +56,10 @@ QRect textroom(QLineEdit *edit)
     return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
 }
 
-QString caption(QWidget *control)
-{
-    if (auto *button = qobject_cast<QAbstractButton *>(control))
-        return button->text();
-    if (auto *label = qobject_cast<QLabel *>(control))
-        return label->text();
-    return {};
-}
-
 // The controls that draw text of the window's font in a box of their own.
 bool holdscaption(QWidget *control)
 {
-    return !caption(control).isEmpty();
+    return !windowfit::caption(control).isEmpty();
 }
 
 } // namespace
@@ -199,8 +174,8 @@ void tst_windowfit::captionsfit()
         const char *name = qPrintable(control->objectName());
         const QFontMetrics metrics(control->font());
         if (holdscaption(control)) {
-            const QRect room = captionroom(control);
-            QVERIFY2(metrics.horizontalAdvance(caption(control)) <= room.width(), name);
+            const QRect room = windowfit::captionroom(control);
+            QVERIFY2(metrics.horizontalAdvance(windowfit::caption(control)) <= room.width(), name);
             QVERIFY2(metrics.height() <= room.height(), name);
         }
         if (auto *edit = qobject_cast<QLineEdit *>(control))
