@@ -4,6 +4,8 @@
 #include "Test1.h"
 #include "Test1state.h"
 #include "Test1text.h"
+#include "commandline.h"
+#include "fontwarnings.h"
 #include "memo.h"
 #include "showprobe.h"
 
@@ -15,14 +17,18 @@ using namespace Qt::Literals::StringLiterals;
 
 int main(int argc, char *argv[])
 {
+    QApplication::setApplicationName(u"testbench"_s);
+    QApplication::setApplicationVersion(QStringLiteral(TESTBENCH_VERSION));
+    if (const int code = commandline::handle(argc, argv); code != commandline::startwindow)
+        return code;
+
     // Ready while Qt starts and the window is built.
     preparetesttext();
+    fontwarnings::install();
 
     // Qt 6 scales windows laid out in 96-dpi pixels to the screen's density
     // by itself.
     QApplication app(argc, argv);
-    QApplication::setApplicationName(u"testbench"_s);
-    QApplication::setApplicationVersion(QStringLiteral(TESTBENCH_VERSION));
     QApplication::setWindowIcon(QIcon(u":/testbench.png"_s));
 
     // FormCreate runs while the window is built, before it is shown.
