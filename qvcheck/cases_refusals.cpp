@@ -55,45 +55,37 @@ const damage damages[] = {
      }},
 };
 
+// The same input through decodefile_qv and decodeStream_qv.
+void addboth(std::vector<testcase> &table, const std::string &name, const char *expected,
+             const std::string &design, std::function<bytes(context &)> input,
+             std::function<std::u16string(const context &)> password)
+{
+    table.push_back(
+        {name + ", file", expected, {"encodeStream_qv", "decodefile_qv"}, design, [=](context &c) {
+             return observation{filedecode(c, input(c), password(c)), ""};
+         }});
+    table.push_back(
+        {name + ", stream", expected, {"encodeStream_qv", "decodeStream_qv"}, design, [=](context &c) {
+             return observation{streamdecode(c, input(c), password(c)), ""};
+         }});
+}
+
 } // namespace
 
 void addrefusals(std::vector<testcase> &table)
 {
-    const auto wrong = [](const context &c) { return c.password + u"!"; };
-    table.push_back({"wrong password, file",
-                     "86, no output",
-                     {"encodeStream_qv", "decodefile_qv"},
-                     "",
-                     [wrong](context &c) {
-                         return observation{filedecode(c, c.encodedsample(), wrong(c)), ""};
-                     }});
-    table.push_back({"wrong password, stream",
-                     "86, no output",
-                     {"encodeStream_qv", "decodeStream_qv"},
-                     "",
-                     [wrong](context &c) {
-                         return observation{streamdecode(c, c.encodedsample(), wrong(c)), ""};
-                     }});
-
+    const auto intact = [](context &c) { return c.encodedsample(); };
+    addboth(table, "wrong password", "86, no output", "", intact,
+            [](const context &c) { return c.password + u"!"; });
     for (const damage &d : damages) {
         std::string design = "the exact code 13 for damage";
         if (d.recordoffsets)
             design += "; where the stand-in's records lie";
         const auto make = d.make;
-        table.push_back({std::string("damage, ") + d.name + ", file",
-                         "13, no output",
-                         {"encodeStream_qv", "decodefile_qv"},
-                         design,
-                         [make](context &c) {
-                             return observation{filedecode(c, make(c.encodedsample()), c.password), ""};
-                         }});
-        table.push_back({std::string("damage, ") + d.name + ", stream",
-                         "13, no output",
-                         {"encodeStream_qv", "decodeStream_qv"},
-                         design,
-                         [make](context &c) {
-                             return observation{streamdecode(c, make(c.encodedsample()), c.password), ""};
-                         }});
+        addboth(
+            table, std::string("damage, ") + d.name, "13, no output", design,
+            [make](context &c) { return make(c.encodedsample()); },
+            [](const context &c) { return c.password; });
     }
 }
 

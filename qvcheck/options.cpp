@@ -33,49 +33,35 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
             value = option.substr(equals + 1);
             option.resize(equals);
         }
-        const auto takevalue = [&]() -> std::optional<std::string> {
-            if (value)
-                return value;
-            if (i + 1 < arguments.size())
-                return arguments[++i];
+        const bool valued = option == "--password" || option == "--scratch" || option == "--only" ||
+                            option == "--junit" || option == "--large";
+        if (valued && !value && i + 1 < arguments.size())
+            value = arguments[++i];
+        if (valued && !value) {
             error = option + " needs a value";
             return std::nullopt;
-        };
+        }
         if (option == "--help" || option == "-h") {
             s.help = true;
         } else if (option == "--password") {
-            const auto v = takevalue();
-            if (!v)
-                return std::nullopt;
-            s.password = utf8toutf16(*v);
+            s.password = utf8toutf16(*value);
         } else if (option == "--scratch") {
-            const auto v = takevalue();
-            if (!v)
-                return std::nullopt;
-            s.scratch = pathfromutf8(*v);
+            s.scratch = pathfromutf8(*value);
             std::error_code ignored;
             if (!std::filesystem::is_directory(*s.scratch, ignored)) {
-                error = "--scratch " + *v + ": no such folder";
+                error = "--scratch " + *value + ": no such folder";
                 return std::nullopt;
             }
         } else if (option == "--only") {
-            const auto v = takevalue();
-            if (!v)
-                return std::nullopt;
-            s.only = *v;
+            s.only = *value;
         } else if (option == "--junit") {
-            const auto v = takevalue();
-            if (!v)
-                return std::nullopt;
-            s.junit = pathfromutf8(*v);
+            s.junit = pathfromutf8(*value);
         } else if (option == "--large") {
-            const auto v = takevalue();
-            if (!v)
-                return std::nullopt;
             unsigned mib = 0;
-            const auto [end, fault] = std::from_chars(v->data(), v->data() + v->size(), mib);
-            if (fault != std::errc() || end != v->data() + v->size() || mib == 0 || mib > (1u << 22)) {
-                error = "--large takes a whole number of MiB from 1 to 4194304, not " + *v;
+            const char *end = value->data() + value->size();
+            const auto [stop, fault] = std::from_chars(value->data(), end, mib);
+            if (fault != std::errc() || stop != end || mib == 0 || mib > (1u << 22)) {
+                error = "--large takes a whole number of MiB from 1 to 4194304, not " + *value;
                 return std::nullopt;
             }
             s.largemebibytes = mib;

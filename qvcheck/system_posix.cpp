@@ -14,8 +14,9 @@ namespace {
 class posixlibrary : public loadedlibrary
 {
 public:
+    // Never closed: the library's own state (libgcrypt's among it) lives
+    // until the process ends, where its memory is still reachable.
     explicit posixlibrary(void *handle) : handle(handle) {}
-    ~posixlibrary() override { dlclose(handle); }
     void *symbol(const char *name) const override { return dlsym(handle, name); }
 
 private:

@@ -15,8 +15,8 @@ namespace {
 class windowslibrary : public loadedlibrary
 {
 public:
+    // Never freed, as on POSIX: the library's state lives until the process ends.
     explicit windowslibrary(HMODULE module) : module(module) {}
-    ~windowslibrary() override { FreeLibrary(module); }
     void *symbol(const char *name) const override
     {
         // Through void *: FARPROC has no parameters and casts to no type cleanly.

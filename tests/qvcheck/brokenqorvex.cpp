@@ -35,7 +35,8 @@ const entrypoints &real()
 #if defined(_WIN32)
         // qorvex.dll lies beside the program, where the loader looks first.
         const HMODULE module = LoadLibraryW(L"qorvex.dll");
-#define BROKEN_FIND(name) e.name = reinterpret_cast<decltype(&::name)>(reinterpret_cast<void *>(GetProcAddress(module, #name)));
+#define BROKEN_FIND(name)                                                                                    \
+    e.name = reinterpret_cast<decltype(&::name)>(reinterpret_cast<void *>(GetProcAddress(module, #name)));
 #else
         void *module = dlopen(BROKEN_REAL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
 #define BROKEN_FIND(name) e.name = reinterpret_cast<decltype(&::name)>(dlsym(module, #name));
