@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iomanip>
 
 namespace qvcheck {
 
@@ -94,6 +95,8 @@ bool writejunit(const std::filesystem::path &file, const std::string &library,
     for (const result &r : results)
         total += r.seconds;
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    // Seconds as plain decimals, which is what the schema's type allows.
+    out << std::fixed << std::setprecision(3);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     out << "<testsuites name=\"qvcheck\" tests=\"" << results.size() << "\" failures=\"" << failures(results)
         << "\" time=\"" << total << "\">\n";
