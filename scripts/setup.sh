@@ -29,12 +29,13 @@ console=(
   xvfb xauth
 )
 
-# Everything else: clang for the fuzz build, the X tools of the window tests,
+# Everything else: clang for the fuzz build, the X tools of the window tests
+# (python3 sends the close request of the real-window operations test),
 # the benchmarks' rivals, mingw-w64 and wine64 for the Windows build, and
 # imagemagick for pictures of the window.
 tests=(
   git clang libclang-rt-14-dev clang-format
-  x11-utils xdotool imagemagick
+  x11-utils xdotool python3 imagemagick
   age openssl coreutils util-linux
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libgcrypt-mingw-w64-dev mingw-w64-tools
   wine64 icoutils doctest-dev
