@@ -3,6 +3,7 @@
 #pragma once
 
 #include "format.h"
+#include "lockholder.h"
 #include "qorvex.h"
 
 #include <QByteArray>
@@ -70,19 +71,10 @@ struct memorystream : qv_stream
 
 // A flock(LOCK_EX) on path, taken and held by a child process until this
 // object goes; held() tells whether the child got it.
-class foreignlock
+class foreignlock : public testing::foreignlock
 {
 public:
     explicit foreignlock(const QString &path);
-    foreignlock(const foreignlock &) = delete;
-    foreignlock &operator=(const foreignlock &) = delete;
-    ~foreignlock();
-    bool held() const { return got; }
-
-private:
-    int child = -1;
-    int release = -1;
-    bool got = false;
 };
 
 // True when this process can take the exclusive lock right now.

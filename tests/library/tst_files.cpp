@@ -198,13 +198,15 @@ private slots:
         QVERIFY2(!free.contains(QStringLiteral("source")), qPrintable(free.join(u' ')));
         if (op != deleting) {
             QVERIFY2(!free.contains(QStringLiteral("destination")), qPrintable(free.join(u' ')));
-            QVERIFY2(locked.filter(QStringLiteral(".tmp")).size() > 0, qPrintable(locked.join(u' ')));
+            // A temporary with a name holds the lock too; on Linux it has
+            // none until it takes the destination's.
+            QVERIFY2(free.filter(QStringLiteral(".tmp")).isEmpty(), qPrintable(free.join(u' ')));
             QVERIFY(lockable(source) && lockable(destination));
         }
     }
 
-    // Overwritten in place first: another name of the same file sees the
-    // new bytes. Then removed, and nothing else in the folder.
+    // Overwritten in place first: an open of the file from before the call
+    // sees the new bytes. Then removed, and nothing else in the folder.
     void deleted()
     {
         QTemporaryDir dir;
@@ -212,14 +214,14 @@ private slots:
         const QByteArray before = pattern(9 << 20);
         writefile(victim, before);
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("other")));
-        const QString other = dir.filePath(QStringLiteral("other/name"));
-        QVERIFY(link(QFile::encodeName(victim).constData(), QFile::encodeName(other).constData()) == 0);
+        QFile reader(victim);
+        QVERIFY(reader.open(QIODevice::ReadOnly));
 
         progresslog log;
         QCOMPARE(run(deleting, victim, QString(), log.callback()), 0);
         QCOMPARE(log.wellformed(before.size()), QString());
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("other")});
-        const QByteArray after = readfile(other);
+        const QByteArray after = reader.readAll();
         QCOMPARE(after.size(), before.size());
         // Random bytes: hardly any position keeps its byte, none of the
         // first and the last megabyte's.
