@@ -62,8 +62,7 @@ std::wstring widepath(const char16_t *path)
     return reinterpret_cast<const wchar_t *>(path);
 }
 
-// The console has a rule of its own for the same separators on purpose: the
-// library shares no code with it, so that the real DLL can take its place.
+// Kept apart from the console's rule on purpose, so the real DLL can replace this library.
 bool isseparator(wchar_t c)
 {
     return c == L'\\' || c == L'/' || c == L':';
@@ -204,10 +203,20 @@ int openlocked(const char16_t *path, lockedfile &file)
     return QV_SUCCESS;
 }
 
+namespace {
+
+bool deleteonclose(HANDLE handle, bool on)
+{
+    FILE_DISPOSITION_INFO disposition{on};
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+} // namespace
+
 removal::~removal()
 {
     // Back under its own name, never over a file that took it meanwhile.
-    if (s->claimed && !s->removed)
+    if (s->claimed && !s->removed && deleteonclose(s->file.native->handle, false))
         (void)renamehandle(s->file.native->handle, s->name);
 }
 
@@ -246,18 +255,19 @@ int removal::claim(const char16_t *path)
         return lasterror(QV_FILE_NOT_FOUND);
     s->claimed = true;
     s->file.native = std::move(native);
+    // Marked for removal now, which the system refuses for a file that may
+    // not be removed (a read-only one, say) before a byte has changed. A
+    // cancel takes the mark back.
+    if (!deleteonclose(s->file.native->handle, true))
+        return lasterror(QV_ACCESS_DENIED);
     return QV_SUCCESS;
 }
 
 int removal::remove()
 {
-    nativefile &native = *s->file.native;
-    FILE_DISPOSITION_INFO remove{TRUE};
-    if (!SetFileInformationByHandle(native.handle, FileDispositionInfo, &remove, sizeof remove))
-        return lasterror(QV_ACCESS_DENIED);
     s->removed = true;
-    // The entry goes when the last handle does.
-    native.close();
+    // The entry goes with the last handle.
+    s->file.native->close();
     return QV_SUCCESS;
 }
 

@@ -1,7 +1,6 @@
 // Written by hand: the C++ library's converters are deprecated, iconv
-// refuses unpaired surrogates, and libgcrypt has none. The console's
-// platform layer has a converter of its own on purpose: the library shares
-// no code with the console, so that the real DLL can take its place.
+// refuses unpaired surrogates, and libgcrypt has none.
+// Kept apart from the console's converter on purpose, so the real DLL can replace this library.
 #include "text.h"
 
 namespace qv {
