@@ -55,6 +55,32 @@ QStringList entries(const QString &folder)
                                   QDir::Name);
 }
 
+int runfile(int op, const std::u16string &source, const std::u16string &destination, qv_progress callback)
+{
+    switch (op) {
+    case encoding:
+        return encodefile_qv(source.c_str(), destination.c_str(), filepassword.c_str(), callback);
+    case decoding:
+        return decodefile_qv(source.c_str(), destination.c_str(), filepassword.c_str(), callback);
+    default:
+        return static_cast<int>(deletefile_qv(source.c_str(), callback));
+    }
+}
+
+int runfile(int op, const QString &source, const QString &destination, qv_progress callback)
+{
+    return runfile(op, utf16(source), utf16(destination), callback);
+}
+
+QByteArray encodedform(const QByteArray &bytes, const std::u16string &password)
+{
+    memorystream in(bytes), out;
+    qv_stream *inp = &in, *outp = &out;
+    if (encodeStream_qv(&inp, &outp, password.c_str(), nullptr) != QV_SUCCESS)
+        return {};
+    return out.bytes;
+}
+
 namespace {
 progresslog *current = nullptr;
 } // namespace

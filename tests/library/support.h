@@ -35,6 +35,22 @@ void writefile(const QString &path, const QByteArray &bytes);
 // The names in a folder, hidden ones included: what a failed call leaves.
 QStringList entries(const QString &folder);
 
+// The three file operations under one password, for tables of cases; a
+// delete uses only the source.
+enum fileoperation
+{
+    encoding,
+    decoding,
+    deleting
+};
+inline const std::u16string filepassword = u"pass";
+int runfile(int op, const std::u16string &source, const std::u16string &destination,
+            qv_progress callback = nullptr);
+int runfile(int op, const QString &source, const QString &destination, qv_progress callback = nullptr);
+
+// bytes as encodeStream_qv encodes them under password.
+QByteArray encodedform(const QByteArray &bytes, const std::u16string &password = filepassword);
+
 // Every progress call, with a rule that may ask to stop and a delay that
 // stands for a slow window redraw.
 struct progresslog

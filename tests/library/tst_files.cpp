@@ -10,32 +10,6 @@
 
 using namespace support;
 
-namespace {
-
-const std::u16string password = u"pass";
-
-enum operation
-{
-    encoding,
-    decoding,
-    deleting
-};
-
-int run(int op, const QString &source, const QString &destination, qv_progress callback = nullptr)
-{
-    const auto from = utf16(source), to = utf16(destination);
-    switch (op) {
-    case encoding:
-        return encodefile_qv(from.c_str(), to.c_str(), password.c_str(), callback);
-    case decoding:
-        return decodefile_qv(from.c_str(), to.c_str(), password.c_str(), callback);
-    default:
-        return static_cast<int>(deletefile_qv(from.c_str(), callback));
-    }
-}
-
-} // namespace
-
 class tst_files : public QObject
 {
     Q_OBJECT
@@ -52,10 +26,8 @@ class tst_files : public QObject
 private slots:
     void initTestCase()
     {
-        memorystream in(plain), out;
-        qv_stream *inp = &in, *outp = &out;
-        QCOMPARE(encodeStream_qv(&inp, &outp, password.c_str(), nullptr), 0);
-        encoded = out.bytes;
+        encoded = encodedform(plain);
+        QVERIFY(!encoded.isEmpty());
     }
 
     void samefile_data()
@@ -85,7 +57,7 @@ private slots:
         QVERIFY(QFile::link(source, dir.filePath(QStringLiteral("soft"))));
         const QStringList names = entries(dir.path());
 
-        QCOMPARE(run(op, source, dir.filePath(alias)), QV_INVALID_PARAMETER);
+        QCOMPARE(runfile(op, source, dir.filePath(alias)), QV_INVALID_PARAMETER);
         QVERIFY(readfile(source) == before);
         QCOMPARE(entries(dir.path()), names);
     }
@@ -132,7 +104,7 @@ private slots:
         // Relative names resolve against the folder, as an empty one must stay empty.
         QVERIFY(QDir::setCurrent(dir.path()));
         const QStringList names = entries(dir.path());
-        QCOMPARE(run(op, source, destination), result);
+        QCOMPARE(runfile(op, source, destination), result);
         QCOMPARE(entries(dir.path()), names);
         QCOMPARE(entries(dir.filePath(QStringLiteral("folder"))), QStringList());
     }
@@ -158,9 +130,9 @@ private slots:
         {
             foreignlock lock(dir.filePath(held));
             QVERIFY(lock.held());
-            QCOMPARE(
-                run(op, dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("destination"))),
-                QV_SHARING_VIOLATION);
+            QCOMPARE(runfile(op, dir.filePath(QStringLiteral("source")),
+                             dir.filePath(QStringLiteral("destination"))),
+                     QV_SHARING_VIOLATION);
         }
         QVERIFY(readfile(dir.filePath(QStringLiteral("source"))) == before);
         QCOMPARE(readfile(dir.filePath(QStringLiteral("destination"))), QByteArray("previous"));
@@ -191,7 +163,7 @@ private slots:
             for (const QString &name : entries(dir.path()))
                 (lockable(dir.filePath(name)) ? free : locked) << name;
         };
-        QCOMPARE(run(op, source, destination, log.callback()), 0);
+        QCOMPARE(runfile(op, source, destination, log.callback()), 0);
         QVERIFY(!log.calls.empty());
         QVERIFY2(!locked.contains(QStringLiteral("destination")) || op != deleting,
                  "delete locks only its file");
@@ -218,7 +190,7 @@ private slots:
         QVERIFY(reader.open(QIODevice::ReadOnly));
 
         progresslog log;
-        QCOMPARE(run(deleting, victim, QString(), log.callback()), 0);
+        QCOMPARE(runfile(deleting, victim, QString(), log.callback()), 0);
         QCOMPARE(log.wellformed(before.size()), QString());
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("other")});
         const QByteArray after = reader.readAll();
@@ -237,7 +209,7 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("target"));
         writefile(target, pattern(1000));
         QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("link"))));
-        QCOMPARE(run(deleting, dir.filePath(QStringLiteral("link")), QString()), 0);
+        QCOMPARE(runfile(deleting, dir.filePath(QStringLiteral("link")), QString()), 0);
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("link")});
         QVERIFY(!QFile::exists(target));
     }
@@ -249,9 +221,9 @@ private slots:
         fill(dir, encoding);
         const QString destination = dir.filePath(QStringLiteral("destination"));
         writefile(destination, pattern(5 * chunk));
-        QCOMPARE(run(encoding, dir.filePath(QStringLiteral("source")), destination), 0);
+        QCOMPARE(runfile(encoding, dir.filePath(QStringLiteral("source")), destination), 0);
         QCOMPARE(QFileInfo(destination).size(), prefix + plain.size() + 2 * tag);
-        QCOMPARE(run(decoding, destination, dir.filePath(QStringLiteral("source"))), QV_SUCCESS);
+        QCOMPARE(runfile(decoding, destination, dir.filePath(QStringLiteral("source"))), QV_SUCCESS);
         QVERIFY(readfile(dir.filePath(QStringLiteral("source"))) == plain);
     }
 };

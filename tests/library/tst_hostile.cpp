@@ -20,32 +20,7 @@ using namespace support;
 
 namespace {
 
-const std::u16string password = u"pass";
 constexpr uid_t nobody = 65534;
-
-enum operation
-{
-    encoding,
-    decoding,
-    deleting
-};
-
-int run(int op, const std::u16string &from, const std::u16string &to, qv_progress callback = nullptr)
-{
-    switch (op) {
-    case encoding:
-        return encodefile_qv(from.c_str(), to.c_str(), password.c_str(), callback);
-    case decoding:
-        return decodefile_qv(from.c_str(), to.c_str(), password.c_str(), callback);
-    default:
-        return static_cast<int>(deletefile_qv(from.c_str(), callback));
-    }
-}
-
-int run(int op, const QString &from, const QString &to, qv_progress callback = nullptr)
-{
-    return run(op, utf16(from), utf16(to), callback);
-}
 
 unsigned modeof(const QString &path)
 {
@@ -130,10 +105,8 @@ class tst_hostile : public QObject
 private slots:
     void initTestCase()
     {
-        memorystream in(plain), out;
-        qv_stream *inp = &in, *outp = &out;
-        QCOMPARE(encodeStream_qv(&inp, &outp, password.c_str(), nullptr), 0);
-        encoded = out.bytes;
+        encoded = encodedform(plain);
+        QVERIFY(!encoded.isEmpty());
     }
 
     // Where the caller may write the file but not remove it, nothing is
@@ -160,7 +133,7 @@ private slots:
         writefile(victim, plain);
         chmodto(victim, 0666);
         chmodto(folder, foldermode);
-        const int rc = geteuid() == 0 ? deleteasnobody(victim) : run(deleting, victim, QString());
+        const int rc = geteuid() == 0 ? deleteasnobody(victim) : runfile(deleting, victim, QString());
         chmodto(folder, 0755);
         QVERIFY2(rc != -1, "the child could not become nobody");
         QCOMPARE(rc, result);
@@ -192,7 +165,8 @@ private slots:
         QVERIFY(link(QFile::encodeName(victim).constData(), QFile::encodeName(second).constData()) == 0);
         const QStringList before = entries(dir.path());
         progresslog log;
-        QCOMPARE(run(deleting, deleteother ? second : victim, QString(), log.callback()), QV_TOO_MANY_LINKS);
+        QCOMPARE(runfile(deleting, deleteother ? second : victim, QString(), log.callback()),
+                 QV_TOO_MANY_LINKS);
         QVERIFY(log.calls.empty());
         QCOMPARE(entries(dir.path()), before);
         QVERIFY(readfile(victim) == plain);
@@ -236,7 +210,7 @@ private slots:
                     (modeof(dir.filePath(name)) & 077) != 0)
                     open << name;
         };
-        QCOMPARE(run(op, source, destination, log.callback()), 0);
+        QCOMPARE(runfile(op, source, destination, log.callback()), 0);
         QVERIFY(!log.calls.empty());
         QVERIFY2(open.isEmpty(), qPrintable(open.join(u' ')));
         QCOMPARE(modeof(destination), expected);
@@ -267,7 +241,7 @@ private slots:
                     raise(SIGKILL);
                 started = true;
             };
-            run(op, from, to, die);
+            runfile(op, from, to, die);
             _exit(1);
         }
         int status = 0;
@@ -309,7 +283,7 @@ private slots:
         const QStringList names = entries(dir.path());
         const std::u16string lone = utf16(dir.filePath(QStringLiteral("lone"))) + char16_t(unit);
         const std::u16string other = utf16(insource ? dir.filePath(QStringLiteral("out")) : source);
-        QCOMPARE(insource ? run(op, lone, other) : run(op, other, lone), QV_INVALID_PARAMETER);
+        QCOMPARE(insource ? runfile(op, lone, other) : runfile(op, other, lone), QV_INVALID_PARAMETER);
         QCOMPARE(entries(dir.path()), names);
         QVERIFY(readfile(lookalike) == before);
     }
@@ -366,12 +340,12 @@ private slots:
         }
         if (where == QStringLiteral("limit"))
             to = longest;
-        QCOMPARE(run(op, from, to), result);
+        QCOMPARE(runfile(op, from, to), result);
         if (result != QV_SUCCESS)
             return;
         QCOMPARE(entries(QFileInfo(to).path()), QStringList{QFileInfo(to).fileName()});
         const QString back = dir.filePath(QStringLiteral("back"));
-        QCOMPARE(run(op == encoding ? decoding : encoding, to, back), 0);
+        QCOMPARE(runfile(op == encoding ? decoding : encoding, to, back), 0);
         if (op == encoding)
             QVERIFY(readfile(back) == plain);
     }
@@ -434,7 +408,7 @@ private slots:
             if (change == QStringLiteral("rewrite"))
                 QCOMPARE(file.write(content.left(1000)), 1000);
         };
-        QCOMPARE(run(op, source, destination, log.callback()), result);
+        QCOMPARE(runfile(op, source, destination, log.callback()), result);
         QVERIFY(changed);
         QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("destination"), QStringLiteral("source")}));
         if (result != QV_SUCCESS)
