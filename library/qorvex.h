@@ -173,7 +173,8 @@ QORVEX_API int32_t encodefile_qv(const char16_t *source, const char16_t *destina
  * QV_INVALID_DATA and a wrong password QV_INVALID_PASSWORD, both before any
  * output is written. No byte that failed to authenticate ever reaches the
  * destination name: the output replaces it only after the whole input,
- * its last chunk included, has been authenticated.
+ * its last chunk included, has been authenticated. The output, its
+ * temporary and the source's stability are as for encodefile_qv.
  */
 QORVEX_API int32_t decodefile_qv(const char16_t *source, const char16_t *destination,
                                  const char16_t *password, qv_progress callback);
