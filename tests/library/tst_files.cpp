@@ -140,8 +140,8 @@ private slots:
     }
 
     // While the library works, the console's encoded-file check (the same
-    // lock) fails on the source, on the temporary and on the destination
-    // it replaces; afterwards it succeeds again.
+    // lock) fails on the source, on a temporary with a name and on the
+    // destination it replaces; afterwards it succeeds again.
     void heldbythelibrary_data()
     {
         QTest::addColumn<int>("op");
