@@ -25,6 +25,7 @@ using namespace Qt::Literals::StringLiterals;
 TForm1 *Form1 = nullptr;
 
 bool cancelrequested = false;
+uint64_t lastdone = 0;
 int64_t starttick = 0;
 int64_t endtick = 0;
 QByteArray resultbuffer;

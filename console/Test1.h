@@ -107,15 +107,17 @@ public:
     // progresscallback when CheckBox1 is checked now, else none.
     qv_progress choosecallback() const;
     // Appends "Time: ", "Rate: " when more than 0 ms passed between starttick
-    // and endtick (size bytes over that time, in the locale's number format),
-    // and the closing line of closinglength "=" to Memo3.
-    void addtiminglines(double size, int closinglength);
+    // and endtick (size bytes over that time, in the locale's number format;
+    // for a call stoppedbycancel, lastdone bytes instead), and the closing
+    // line of closinglength "=" to Memo3. code is what the library returned.
+    void addtiminglines(double size, int64_t code, int closinglength);
 
     // The closings, one per family. Each refreshes the window, resets the
-    // progress bar, turns code into 240 when cancelrequested is set (after
-    // its refresh, which may still handle a Cancel click), restores the
-    // cursor and shows code and its system text in a modal box, returning
-    // once that is dismissed.
+    // progress bar, turns code into 240 when stoppedbycancel (after its
+    // refresh, which may still handle a Cancel click), restores the cursor
+    // and shows code and its system text in a modal box, returning once that
+    // is dismissed. A cancel request on a call that returned 0 adds
+    // latecanceltext on a line of its own below.
     // File operations; a uint32_t code (Delete File) is shown unsigned.
     void finishoperation(int32_t &code);
     void finishoperation(uint32_t &code);
@@ -186,6 +188,13 @@ template <class Body, class Closing> void runprotected(Body &&body, Closing &&cl
 // The code an operation shows when its protected part failed before the
 // library call returned.
 inline constexpr int32_t nocode = -1;
+
+// The call was stopped by the user: a cancel was requested and the library
+// did not return 0. A call that returned 0 did all of its work, however late
+// the request came.
+bool stoppedbycancel(int64_t code);
+
+inline const QString latecanceltext = QStringLiteral("The cancel came after the work had completed.");
 
 // The 36-characters-a-line text that Memo1 starts with, as UTF-8, CR LF
 // between the lines.

@@ -5,6 +5,7 @@
 #include "Test1state.h"
 #include "convert.h"
 #include "memo.h"
+#include "messagebox.h"
 #include "platform.h"
 
 #include <QCoreApplication>
@@ -41,12 +42,24 @@ bool fileexists(const QString &name)
     return platform::fileexists(toutf8(name));
 }
 
+// An output that exists is replaced only when the user says so.
+bool mayreplace(const QString &output)
+{
+    return !fileexists(output) || messagebox::askyesno(output + u" exists. Replace it?"_s);
+}
+
+bool maydelete(const QString &name)
+{
+    return messagebox::askyesno(u"Delete "_s + name + u" for good? It cannot be recovered."_s);
+}
+
 } // namespace
 
 void TForm1::Button1Click()
 {
     const operationscope scope(*this);
-    if (!scope || !fileexists(Edit1->text()))
+    // No to a question ends the click as silently as a failed precondition.
+    if (!scope || !fileexists(Edit1->text()) || !mayreplace(Edit3->text()))
         return;
     beginoperation();
     showhourglass();
@@ -67,7 +80,7 @@ void TForm1::Button1Click()
                 encodefile_qv(librarytext(source), librarytext(destination), librarytext(password), callback);
             endtick = platform::tickcount();
             Memo3->addline(nameline("Encoded Filename: \"", Edit3->text()));
-            addtiminglines(static_cast<double>(size), 58);
+            addtiminglines(static_cast<double>(size), code, 58);
         },
         [&] { finishoperation(code); });
 }
@@ -75,7 +88,7 @@ void TForm1::Button1Click()
 void TForm1::Button2Click()
 {
     const operationscope scope(*this);
-    if (!scope || !fileexists(Edit2->text()))
+    if (!scope || !fileexists(Edit2->text()) || !maydelete(Edit2->text()))
         return;
     beginoperation();
     // Taken before the call: the size of the file that is then deleted.
@@ -94,7 +107,7 @@ void TForm1::Button2Click()
             starttick = platform::tickcount();
             code = deletefile_qv(librarytext(path), callback);
             endtick = platform::tickcount();
-            addtiminglines(static_cast<double>(size), 59);
+            addtiminglines(static_cast<double>(size), code, 59);
         },
         [&] { finishoperation(code); });
 }
@@ -104,12 +117,16 @@ void TForm1::Button4Click()
     const operationscope scope(*this);
     if (!scope || !isv4kfile(toutf16(Edit3->text())))
         return;
+    // Known before Edit1 is written, so that No leaves Edit1 as it was.
+    const QString derived = decodedname(Edit3->text());
+    if (!mayreplace(derived))
+        return;
     beginoperation();
     QCoreApplication::processEvents();
     // The write refreshes the window through Edit1's change, as typing
     // would; a click that this lets through finds the operation running.
     locked = false;
-    Edit1->setText(decodedname(Edit3->text()));
+    Edit1->setText(derived);
     setbusy();
     QCoreApplication::processEvents();
     const int64_t size = getfilesize(toutf16(Edit3->text()));
@@ -130,7 +147,7 @@ void TForm1::Button4Click()
                 decodefile_qv(librarytext(source), librarytext(destination), librarytext(password), callback);
             endtick = platform::tickcount();
             Memo3->addline(nameline("Decoded Filename: \"", Edit1->text()));
-            addtiminglines(static_cast<double>(size), 58);
+            addtiminglines(static_cast<double>(size), code, 58);
         },
         [&] { finishoperation(code); });
 }

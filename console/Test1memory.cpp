@@ -58,7 +58,7 @@ void runmemory(TForm1 &form, const char *name, memoryfunction function, size_t e
         starttick = platform::tickcount();
         code = function(inbuffer.get(), outbuffer.get(), length, toutf16(password).data(), callback);
         endtick = platform::tickcount();
-        form.addtiminglines(static_cast<double>(length), textclosinglength);
+        form.addtiminglines(static_cast<double>(length), code, textclosinglength);
         take(QByteArray(reinterpret_cast<const char *>(outbuffer.get()), length));
     } catch (...) {
         // Dropped: no message and no report line; the outcome follows.

@@ -13,6 +13,10 @@
 // Set by Cancel and by closing the window; cleared when an operation opens.
 extern bool cancelrequested;
 
+// The done of the running call's last progress report, 0 until one comes:
+// how far a cancelled call got.
+extern uint64_t lastdone;
+
 // Millisecond ticks taken around a library call.
 extern int64_t starttick;
 extern int64_t endtick;

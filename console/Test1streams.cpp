@@ -65,7 +65,7 @@ QByteArray runstreams(TForm1 &form, const char *name, streamfunction function, c
     starttick = platform::tickcount();
     code = function(&input, &output, toutf16(password).data(), callback);
     endtick = platform::tickcount();
-    form.addtiminglines(static_cast<double>(streamsize(input)), textclosinglength);
+    form.addtiminglines(static_cast<double>(streamsize(input)), code, textclosinglength);
     return readback(output);
 }
 

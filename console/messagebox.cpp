@@ -11,22 +11,31 @@ namespace {
 
 std::function<void(QMessageBox &)> s_answer;
 
-void show(QMessageBox::Icon icon, const QString &text)
+// The button that closed the box: NoButton when none did. A question's
+// defaultbutton is also what Escape and the close box answer.
+QMessageBox::StandardButton show(QMessageBox::Icon icon, const QString &text,
+                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                 QMessageBox::StandardButton defaultbutton = QMessageBox::NoButton)
 {
     // Centred on the window while it is shown. Once it has closed (an error
     // report after a close during a call) the box stands alone, so that
     // dismissing it, as the last window, ends the program.
     QWidget *parent = Form1 && Form1->isVisible() ? Form1 : nullptr;
-    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons, parent);
+    if (defaultbutton != QMessageBox::NoButton) {
+        box.setDefaultButton(defaultbutton);
+        box.setEscapeButton(defaultbutton);
+    }
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
     if (s_answer) {
         // A copy: the answer may replace itself.
         const auto answer = s_answer;
         answer(box);
-        return;
+    } else {
+        box.exec();
     }
-    box.exec();
+    return box.standardButton(box.clickedButton());
 }
 
 } // namespace
@@ -39,6 +48,12 @@ void showmessage(const QString &text)
 void showerror(const QString &text)
 {
     show(QMessageBox::Critical, text);
+}
+
+bool askyesno(const QString &question)
+{
+    return show(QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }
 
 void setanswerer(std::function<void(QMessageBox &)> answer)

@@ -15,8 +15,13 @@ void showmessage(const QString &text);
 // The same with the critical icon: the error report.
 void showerror(const QString &text);
 
+// A modal question with Yes and No, No the default (Enter) and Escape's
+// answer: true only for Yes.
+bool askyesno(const QString &question);
+
 // While set, each box is handed to answer instead of being run, and counts
-// as dismissed when answer returns. An empty function shows boxes again.
+// as dismissed when answer returns, answered with the button that answer
+// clicked, if any. An empty function shows boxes again.
 void setanswerer(std::function<void(QMessageBox &)> answer);
 
 } // namespace messagebox

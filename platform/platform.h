@@ -19,7 +19,8 @@ bool fileexists(std::string_view utf8path);
 
 // Size of the first directory entry that matches path, from the directory,
 // never by reading the file; -1 when nothing matches. The last part of the
-// path may hold the wildcards * and ?.
+// path may hold the wildcards * and ?; where a name may hold them too (POSIX),
+// an entry of exactly that name is the match.
 int64_t findfilesize(std::string_view utf8path);
 
 // A file opened for reading with no sharing: nobody else may hold it while

@@ -86,6 +86,8 @@ private slots:
     void busyduringcall();
     void preconditions_data();
     void preconditions();
+    void confirmations_data();
+    void confirmations();
     void cancel_data();
     void cancel();
     void nocallback_data();
@@ -108,12 +110,15 @@ private:
     QPushButton *button(const QString &operation) const;
     // Points the edits at usable files for operation and refreshes.
     void prepare(const QString &operation);
-    // Runs operation through its button while answering the outcome box.
-    QStringList run(const QString &operation);
+    // Runs operation through its button while answering its boxes, a
+    // question with reply: the outcome and error boxes, the questions asked
+    // kept in asked.
+    QStringList run(const QString &operation, QMessageBox::StandardButton reply = QMessageBox::Yes);
     QString path(const QString &name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
     std::unique_ptr<TForm1> form;
+    QStringList asked;
 };
 
 void tst_fileoperations::initTestCase()
@@ -173,11 +178,13 @@ void tst_fileoperations::prepare(const QString &operation)
     QVERIFY(button(operation)->isEnabled());
 }
 
-QStringList tst_fileoperations::run(const QString &operation)
+QStringList tst_fileoperations::run(const QString &operation, QMessageBox::StandardButton reply)
 {
     answerboxes answers;
+    answers.reply = reply;
     button(operation)->click();
-    return answers.texts();
+    asked = answers.questions();
+    return answers.outcomes();
 }
 
 void tst_fileoperations::logblocks_data()
@@ -354,6 +361,7 @@ void tst_fileoperations::preconditions()
     for (const bool cancel : {false, true}) {
         cancelrequested = cancel;
         QVERIFY(run(operation).isEmpty());
+        QVERIFY(asked.isEmpty());
         QCOMPARE(cancelrequested, cancel);
     }
     QCOMPARE(form->Memo3->text(), QByteArray("before"));
@@ -365,42 +373,129 @@ void tst_fileoperations::preconditions()
         QVERIFY(QDir().rmdir(file));
 }
 
+void tst_fileoperations::confirmations_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QMessageBox::StandardButton>("reply");
+    QTest::addColumn<QString>("question");
+    const QString encoded = path(u"out.enc"_s);
+    const QString decoded = path(u"Decoded_encoded.bin"_s);
+    const QString replace = u" exists. Replace it?"_s;
+    const QString remove = u"Delete "_s + path(u"victim.bin"_s) + u" for good? It cannot be recovered."_s;
+    for (const QMessageBox::StandardButton reply : {QMessageBox::No, QMessageBox::Yes}) {
+        const char *answer = reply == QMessageBox::Yes ? "Yes" : "No";
+        QTest::addRow("encode, output exists, %s", answer)
+            << u"encode"_s << encoded << reply << encoded + replace;
+        QTest::addRow("decode, output exists, %s", answer)
+            << u"decode"_s << decoded << reply << decoded + replace;
+        QTest::addRow("delete, %s", answer) << u"delete"_s << QString() << reply << remove;
+    }
+    QTest::newRow("encode, no output") << u"encode"_s << QString() << QMessageBox::No << QString();
+    QTest::newRow("decode, no output") << u"decode"_s << QString() << QMessageBox::No << QString();
+    // Not a file that could be replaced: the library reports on it.
+    QTest::newRow("encode, output is a folder") << u"encode"_s << u"folder"_s << QMessageBox::No << QString();
+}
+
+// An output that exists, and every delete, is asked about before anything
+// else happens; No then leaves everything as a failed precondition does.
+void tst_fileoperations::confirmations()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, output);
+    QFETCH(QMessageBox::StandardButton, reply);
+    QFETCH(QString, question);
+    prepare(operation);
+    form->Edit1->setText(operation == u"encode"_s ? path(u"plain.bin"_s) : path(u"earlier.txt"_s));
+    if (output == u"folder"_s)
+        QVERIFY(QDir().mkdir(path(u"out.enc"_s)));
+    else if (!output.isEmpty())
+        writefile(output, "edited by hand");
+    form->Memo3->addline("before");
+    cancelrequested = true;
+    const QString enabled = enabledcontrols(*form);
+    const QString edit1 = form->Edit1->text();
+
+    answerboxes answers;
+    answers.reply = reply;
+    bool untouched = false;
+    answers.whileshown = [&] {
+        if (answers.boxes.back().question())
+            untouched = cancelrequested && enabledcontrols(*form) == enabled &&
+                        form->cursor().shape() != Qt::WaitCursor && form->Edit1->text() == edit1 &&
+                        form->Memo3->text() == "before" && fakeqorvex::calls().empty();
+    };
+    button(operation)->click();
+    const bool runs = question.isEmpty() || reply == QMessageBox::Yes;
+    QCOMPARE(answers.questions(), question.isEmpty() ? QStringList() : QStringList{question});
+    if (!question.isEmpty()) {
+        const answerboxes::box &asked = answers.boxes.front();
+        QVERIFY(untouched);
+        QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(asked.defaultbutton, QMessageBox::No);
+        QCOMPARE(asked.escapebutton, QMessageBox::No);
+        QCOMPARE(asked.modality, Qt::ApplicationModal);
+    }
+    QCOMPARE(answers.outcomes().size(), runs ? 1 : 0);
+    QCOMPARE(fakeqorvex::calls().size(), size_t{runs});
+    if (!runs) {
+        QVERIFY(cancelrequested);
+        QCOMPARE(form->Memo3->text(), QByteArray("before"));
+        QCOMPARE(enabledcontrols(*form), enabled);
+        QCOMPARE(form->Edit1->text(), edit1);
+        QVERIFY(!form->testAttribute(Qt::WA_SetCursor) || form->cursor().shape() == Qt::ArrowCursor);
+    }
+    if (output == u"folder"_s)
+        QVERIFY(QDir().rmdir(path(u"out.enc"_s)));
+    else if (!output.isEmpty())
+        QVERIFY(QFile::remove(output));
+}
+
 void tst_fileoperations::cancel_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("honour");
     QTest::addColumn<int>("steps");
     QTest::addColumn<std::vector<bool>>("answers");
-    QTest::addColumn<qint64>("shown");
+    QTest::addColumn<QString>("shown");
+    const QString completed = withmessage(0, 0);
+    const QString cancelled = withmessage(240, 240);
+    const QString late = completed + u"\nThe cancel came after the work had completed."_s;
     for (const QString &operation : {u"encode"_s, u"delete"_s, u"decode"_s}) {
         const auto row = [&](const char *when) -> QTestData & {
             return QTest::addRow("%s, %s", qPrintable(operation), when);
         };
-        row("before the call") << operation << u"before"_s << 3 << std::vector<bool>{false, false, false}
-                               << qint64{0};
+        row("before the call") << operation << u"before"_s << true << 3
+                               << std::vector<bool>{false, false, false} << completed;
         // Waiting with the operation's own click: handled once the window
-        // is locked, after the reset.
-        row("queued with the click") << operation << u"queued"_s << 3 << std::vector<bool>{true, true, true}
-                                     << qint64{240};
+        // is locked, after the reset, and answered at the first report.
+        row("queued with the click") << operation << u"queued"_s << true << 3 << std::vector<bool>{true}
+                                     << cancelled;
         // Handled in the second report's pass, answered at the third.
-        row("during the call") << operation << u"during"_s << 3 << std::vector<bool>{false, false, true}
-                               << qint64{240};
-        // Queued after the last report: handled in the closing's refresh.
-        row("in the closing") << operation << u"during"_s << 1 << std::vector<bool>{false} << qint64{240};
+        row("during the call") << operation << u"during"_s << true << 3
+                               << std::vector<bool>{false, false, true} << cancelled;
+        // Queued after the last report: handled in the closing's refresh,
+        // when the library has done all of its work and returned 0.
+        row("in the closing") << operation << u"during"_s << true << 1 << std::vector<bool>{false} << late;
+        // Answered, but the library finished all the same.
+        row("ignored by the library")
+            << operation << u"during"_s << false << 3 << std::vector<bool>{false, false, true} << late;
     }
 }
 
-// The library here ignores the cancel answer and returns 0: the outcome is
-// 240 all the same, unless the click came before the operation.
+// The outcome is 240 only when the library stopped; a cancel that came too
+// late shows the library's 0 with a line that says so.
 void tst_fileoperations::cancel()
 {
     QFETCH(QString, operation);
     QFETCH(QString, when);
+    QFETCH(bool, honour);
     QFETCH(int, steps);
     QFETCH(std::vector<bool>, answers);
-    QFETCH(qint64, shown);
+    QFETCH(QString, shown);
     prepare(operation);
-    fakeqorvex::next().honourcancel = false;
+    fakeqorvex::next().honourcancel = honour;
     fakeqorvex::next().progress.assign({{0, 9}, {5, 9}, {9, 9}});
     fakeqorvex::next().progress.resize(steps);
     if (when == u"before"_s)
@@ -412,9 +507,9 @@ void tst_fileoperations::cancel()
             QMetaObject::invokeMethod(form->Button3, &QPushButton::click, Qt::QueuedConnection);
         };
     QVERIFY(cancelrequested == (when == u"before"_s));
-    QCOMPARE(run(operation), QStringList{withmessage(shown, static_cast<uint32_t>(shown))});
+    QCOMPARE(run(operation), QStringList{shown});
     QCOMPARE(fakeqorvex::calls().front().cancels, answers);
-    QCOMPARE(cancelrequested, shown == 240);
+    QCOMPARE(cancelrequested, when != u"before"_s);
     // The lines after the call are written all the same.
     QVERIFY(loglines(*form).last().startsWith("====="));
 }
@@ -529,12 +624,13 @@ void tst_fileoperations::errorinsidecall()
     answerboxes answers;
     QStringList states;
     answers.whileshown = [&] {
-        states << enabledcontrols(*form) + u' ' + QString::number(form->cursor().shape());
+        if (!answers.boxes.back().question())
+            states << enabledcontrols(*form) + u' ' + QString::number(form->cursor().shape());
     };
     button(operation)->click();
-    QCOMPARE(answers.texts(),
+    QCOMPARE(answers.outcomes(),
              (QStringList{withmessage(shown, static_cast<uint32_t>(shown)), u"the disk caught fire"_s}));
-    QCOMPARE(answers.boxes[1].icon, QMessageBox::Critical);
+    QCOMPARE(answers.boxes.back().icon, QMessageBox::Critical);
     const QString idle = enabledcontrols(*form) + u' ' + QString::number(Qt::ArrowCursor);
     QCOMPARE(states, (QStringList{idle, idle}));
     QVERIFY(idle.contains(u"Button5"_s));
@@ -573,7 +669,9 @@ void tst_fileoperations::oneoperationatatime()
     button(operation)->click();
     QCOMPARE(during, u"Button3"_s);
     QCOMPARE(fakeqorvex::calls().size(), size_t{1});
-    QCOMPARE(answers.boxes.size(), size_t{1});
+    QCOMPARE(answers.outcomes().size(), 1);
+    // Its own question only: Encode File's output, Edit3, exists here.
+    QCOMPARE(answers.questions().size(), operation == u"decode"_s ? 0 : 1);
     const QList<QByteArray> lines = loglines(*form);
     QCOMPARE(std::count_if(lines.begin(), lines.end(),
                            [](const QByteArray &line) { return line.startsWith("Filename: "); }),

@@ -325,12 +325,16 @@ void tst_textoperations::outcome_data()
         const char *name = textoperations[operation].name;
         QTest::addRow("%s, damaged", name) << operation << 13 << false << withmessage(13);
         QTest::addRow("%s, no text for it", name) << operation << -7 << false << u"-7 "_s;
-        QTest::addRow("%s, cancelled", name) << operation << 0 << true << withmessage(240);
+        QTest::addRow("%s, cancelled", name) << operation << 1223 << true << withmessage(240);
+        QTest::addRow("%s, cancel too late", name)
+            << operation << 0 << true
+            << withmessage(0) + u"\nThe cancel came after the work had completed."_s;
     }
 }
 
-// The code is only shown: every step after the call runs whatever it is,
-// and a Cancel click during the call shows 240.
+// The code is only shown: every step after the call runs whatever it is.
+// A Cancel click during the call shows 240 when the library stopped, and
+// the library's 0 with a note when it finished all the same.
 void tst_textoperations::outcome()
 {
     QFETCH(int, operation);

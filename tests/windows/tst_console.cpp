@@ -1,10 +1,11 @@
 // The console's rules that need no window, on the Windows path rules:
-// name derivation and encoded-file recognition.
+// name derivation, encoded-file recognition, progress and the rate.
 #include "encodedfile.h"
 #include "filenames.h"
 #include "fixture.h"
 #include "platform.h"
 #include "progressscale.h"
+#include "ratetext.h"
 #include "testtext.h"
 
 #include <doctest/doctest.h>
@@ -157,5 +158,34 @@ TEST_CASE("progress: 64-bit totals scaled into the bar's range, halves to even w
         const auto scaled = core::scaleprogress(c.done, c.total);
         CHECK(scaled.maximum == c.maximum);
         CHECK(scaled.position == c.position);
+    }
+}
+
+TEST_CASE("the rate: C digits, the locale's decimal point, its group separator every three digits")
+{
+    // U+00A0 and U+066B / U+066C as UTF-8: separators of more than one byte.
+    const std::string nbsp = "\xC2\xA0";
+    const std::string arabicpoint = "\xD9\xAB";
+    const std::string arabicgroup = "\xD9\xAC";
+    const struct
+    {
+        double rate;
+        std::string point, group, text;
+    } cases[] = {
+        {0.0, ",", ".", "0,00"},
+        {0.005, ".", ",", "0.01"},
+        {999.994, ",", ".", "999,99"},
+        {999.999, ".", ",", "1,000.00"},
+        {1000.0, ".", "", "1000.00"},
+        {1234567.891, ",", nbsp, "1" + nbsp + "234" + nbsp + "567,89"},
+        {12345678.5, arabicpoint, arabicgroup,
+         "12" + arabicgroup + "345" + arabicgroup + "678" + arabicpoint + "50"},
+        {123456789012345.0, ".", ",", "123,456,789,012,345.00"},
+        {-1234.5, ",", ".", "-1.234,50"},
+        {-0.0001, ".", ",", "-0.00"},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.rate);
+        CHECK(core::ratetext(c.rate, c.point, c.group) == c.text);
     }
 }
