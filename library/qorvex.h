@@ -182,15 +182,16 @@ QORVEX_API int32_t decodefile_qv(const char16_t *source, const char16_t *destina
 /*
  * Renames the file to a random name in its folder, which proves that the
  * caller may remove it: if that fails (QV_ACCESS_DENIED), nothing has been
- * touched. Then overwrites its contents once with random bytes, flushes them
- * and removes it. Progress counts the bytes that have reached the device, so
- * that it ends when the call does. A path through a symbolic link means the
+ * touched. Then overwrites its contents once with random bytes, flushes them,
+ * cuts the file to nothing and removes it. Progress counts the bytes that
+ * have reached the device, and the last report comes once the file is cut,
+ * so that it ends when the call does. A path through a symbolic link means the
  * file it points to. A file with more than one name (hard links) gives
  * QV_TOO_MANY_LINKS and is not touched: overwriting it would destroy the
  * content under every other name, and removing this name alone would destroy
  * nothing. After a cancel or a failure the file is back under its own name,
- * though its contents may already be overwritten. The code is returned as an
- * unsigned 32-bit value.
+ * though its contents may already be overwritten, and after a cancel at the
+ * last report it is empty. The code is returned as an unsigned 32-bit value.
  *
  * What this does not promise: on copy-on-write or journaling file systems,
  * on snapshots, and on flash storage with wear levelling, earlier copies of

@@ -282,6 +282,11 @@ int removal::claim(const char16_t *path)
     return QV_SUCCESS;
 }
 
+int removal::empty()
+{
+    return ::ftruncate(s->file.native->handle, 0) == 0 ? QV_SUCCESS : codefor(errno, QV_ACCESS_DENIED);
+}
+
 int removal::remove()
 {
     if (::unlinkat(s->folder.handle, s->hidden.c_str(), 0) != 0)

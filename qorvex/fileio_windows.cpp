@@ -263,6 +263,14 @@ int removal::claim(const char16_t *path)
     return QV_SUCCESS;
 }
 
+int removal::empty()
+{
+    FILE_END_OF_FILE_INFO end{};
+    return SetFileInformationByHandle(s->file.native->handle, FileEndOfFileInfo, &end, sizeof end)
+               ? QV_SUCCESS
+               : lasterror(QV_ACCESS_DENIED);
+}
+
 int removal::remove()
 {
     s->removed = true;

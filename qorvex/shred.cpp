@@ -54,9 +54,13 @@ uint32_t deletefile(const char16_t *path, qv_progress callback)
         if (ondevice > 0 && report.tick(ondevice))
             return QV_CANCELLED;
     }
+    // The overwrite on the device first, else cutting the file might drop
+    // pages never written. Then only the removal of the name is left, which
+    // a cancel still spares.
     if (const int rc = file.flush())
         return rc;
-    // Only the removal of the name is left, which a cancel still spares.
+    if (const int rc = target.empty())
+        return rc;
     if (report.report(file.size()))
         return QV_CANCELLED;
     return target.remove();

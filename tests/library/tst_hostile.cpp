@@ -173,6 +173,20 @@ private slots:
         QVERIFY(readfile(second) == plain);
     }
 
+    // The last report comes once the file is overwritten and cut, which a
+    // cancel there still leaves under its own name.
+    void deletecancelledatend()
+    {
+        QTemporaryDir dir;
+        const QString victim = fill(dir, encoding);
+        progresslog log;
+        log.cancelwhen = [](const progresslog &, uint64_t done, uint64_t total) { return done == total; };
+        QCOMPARE(runfile(deleting, victim, QString(), log.callback()), QV_CANCELLED);
+        QCOMPARE(log.wellformed(uint64_t(plain.size())), QString());
+        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("source")});
+        QCOMPARE(QFileInfo(victim).size(), 0);
+    }
+
     // An output takes the permissions of the file it replaces, or those of
     // a new file; while the call runs, no temporary is readable by others.
     void outputmodes_data()

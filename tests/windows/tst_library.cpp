@@ -271,7 +271,7 @@ TEST_CASE("delete touches nothing it may not remove, nor a file with other names
     CHECK(dir.entries() == std::vector<std::wstring>{L"linked.bin", L"readonly.bin", L"second.bin"});
 }
 
-TEST_CASE("a cancel at delete's last report, when all is on the device, leaves the file under its name")
+TEST_CASE("a cancel at delete's last report, when the file is overwritten and cut, leaves it under its name")
 {
     fixture::folder dir;
     const bytes content = fixture::pattern(9 << 20, 6);
@@ -279,8 +279,7 @@ TEST_CASE("a cancel at delete's last report, when all is on the device, leaves t
     const qv_progress atend = [](uint64_t done, uint64_t total, qv_bool *cancel) { *cancel = done == total; };
     CHECK(deletefile_qv(fixture::utf16(dir / L"kept.bin").c_str(), atend) == QV_CANCELLED);
     CHECK(dir.entries() == std::vector<std::wstring>{L"kept.bin"});
-    CHECK(std::filesystem::file_size(dir / L"kept.bin") == content.size());
-    CHECK(fixture::readfile(dir / L"kept.bin") != content);
+    CHECK(std::filesystem::file_size(dir / L"kept.bin") == 0);
 }
 
 TEST_CASE("nobody else may write to the source while it is encoded")
