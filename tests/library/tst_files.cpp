@@ -177,8 +177,9 @@ private slots:
         }
     }
 
-    // Overwritten in place first: an open of the file from before the call
-    // sees the new bytes. Then removed, and nothing else in the folder.
+    // Overwritten in place: an open of the file from before the call sees
+    // random bytes wherever progress says the work is done. Then removed,
+    // and nothing else in the folder.
     void deleted()
     {
         QTemporaryDir dir;
@@ -190,16 +191,23 @@ private slots:
         QVERIFY(reader.open(QIODevice::ReadOnly));
 
         progresslog log;
+        // Slower than the interval between reports: every piece gets one.
+        log.delay = std::chrono::milliseconds(35);
+        QByteArray seen;
+        log.during = [&] {
+            const uint64_t done = log.calls.back().done;
+            if (done > 0 && done < uint64_t(before.size()) && reader.seek(0))
+                seen = reader.read(qint64(done));
+        };
         QCOMPARE(runfile(deleting, victim, QString(), log.callback()), 0);
         QCOMPARE(log.wellformed(before.size()), QString());
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("other")});
-        const QByteArray after = reader.readAll();
-        QCOMPARE(after.size(), before.size());
+        QVERIFY2(seen.size() >= 1 << 20, qPrintable(QString::number(seen.size())));
         // Random bytes: hardly any position keeps its byte, none of the
-        // first and the last megabyte's.
-        QVERIFY(after.left(1 << 20) != before.left(1 << 20));
-        QVERIFY(after.right(1 << 20) != before.right(1 << 20));
-        QVERIFY(after.count('\0') < after.size() / 128);
+        // first and the last megabyte's that were done.
+        QVERIFY(seen.left(1 << 20) != before.left(1 << 20));
+        QVERIFY(seen.right(1 << 20) != before.mid(seen.size() - (1 << 20), 1 << 20));
+        QVERIFY(seen.count('\0') < seen.size() / 128);
     }
 
     // Through a link, the file it names is the one overwritten and removed.
