@@ -1,20 +1,22 @@
 #include "Test1.h"
 
 #include "Test1state.h"
+#include "cancelkey.h"
 #include "convert.h"
 #include "encodedfile.h"
 #include "errorreport.h"
+#include "filedrops.h"
 #include "filenames.h"
 #include "memo.h"
 #include "opendialog.h"
 #include "platform.h"
+#include "revealtoggle.h"
 #include "textview.h"
 #include "ui_Test1.h"
+#include "windowfit.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QIcon>
 #include <QStyle>
 #include <QStyleFactory>
 #include <string>
@@ -40,21 +42,6 @@ namespace {
 QString fromutf16(const std::u16string &text)
 {
     return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The password box shows its text masked; the eye at its end reveals it.
-void addrevealtoggle(QLineEdit *edit)
-{
-    auto *reveal = edit->addAction(QIcon(u":/reveal.png"_s), QLineEdit::TrailingPosition);
-    reveal->setObjectName(u"revealpassword"_s);
-    reveal->setCheckable(true);
-    reveal->setToolTip(QCoreApplication::translate("TForm1", "Show password"));
-    QObject::connect(reveal, &QAction::toggled, edit, [edit, reveal](bool shown) {
-        edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-        reveal->setIcon(QIcon(shown ? u":/conceal.png"_s : u":/reveal.png"_s));
-        reveal->setToolTip(shown ? QCoreApplication::translate("TForm1", "Hide password")
-                                 : QCoreApplication::translate("TForm1", "Show password"));
-    });
 }
 
 } // namespace
@@ -97,13 +84,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     // Fixed size, title bar with the system menu and the close box only.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::CustomizeWindowHint);
-    setFixedSize(1106, 833);
-    move(619, 126);
-
-    // Captions size themselves to their text, as in the designer's toolkit,
-    // so a wider font than the designer's does not cut them off.
-    for (QWidget *caption : std::initializer_list<QWidget *>{Label1, Label2, Label3, CheckBox1})
-        caption->resize(caption->sizeHint().expandedTo(caption->size()));
+    // 1106 x 833 at 619,126 where the font and the screen allow.
+    windowfit::apply(*this, QSize(1106, 833), QPoint(619, 126), ProgressBar1);
     QFont font = Memo1->font();
     font.setFixedPitch(true);
     font.setStyleHint(QFont::TypeWriter);
@@ -112,7 +94,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
 
     // Kept out of the stored design: the password is a setting.
     Edit4->setText(qEnvironmentVariable("TESTBENCH_PASSWORD", u"90725146"_s));
-    addrevealtoggle(Edit4);
+    revealtoggle::add(Edit4);
+    for (QLineEdit *edit : {Edit1, Edit2, Edit3})
+        filedrops::accept(edit);
+    cancelkey::install(this, Button3);
 
     // Every handler through the error report: nothing may unwind through Qt.
     using errorreport::slot;
@@ -207,7 +192,7 @@ void TForm1::Button9Click()
 {
     // A choice made while an operation runs would change the inputs it is
     // about to read.
-    if (running || !OpenDialog1->execute())
+    if (running || !OpenDialog1->execute(Edit1->text()))
         return;
     const QString chosen = OpenDialog1->filename();
     Edit1->setText(chosen);
@@ -216,7 +201,7 @@ void TForm1::Button9Click()
 
 void TForm1::Button10Click()
 {
-    if (!running && OpenDialog1->execute())
+    if (!running && OpenDialog1->execute(Edit2->text()))
         Edit2->setText(OpenDialog1->filename());
 }
 

@@ -28,6 +28,8 @@ QMessageBox::StandardButton show(QMessageBox::Icon icon, const QString &text,
     }
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
+    // The code and its text can be copied into a bug report.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     if (s_answer) {
         // A copy: the answer may replace itself.
         const auto answer = s_answer;

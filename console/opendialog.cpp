@@ -1,6 +1,10 @@
 #include "opendialog.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <utility>
 
 std::optional<QString> TOpenDialog::s_nextanswer;
@@ -21,7 +25,23 @@ QFileDialog *TOpenDialog::dialog()
     return m_dialog;
 }
 
-bool TOpenDialog::execute()
+QString TOpenDialog::startfolder(const QString &named) const
+{
+    if (!named.isEmpty()) {
+        const QFileInfo file(named);
+        const QString folder = file.isDir() ? file.absoluteFilePath() : file.absolutePath();
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    if (!m_filename.isEmpty()) {
+        const QString folder = QFileInfo(m_filename).absolutePath();
+        if (QFileInfo(folder).isDir())
+            return folder;
+    }
+    return {};
+}
+
+bool TOpenDialog::execute(const QString &named)
 {
     if (s_nextanswer) {
         const QString answer = *std::exchange(s_nextanswer, std::nullopt);
@@ -31,7 +51,18 @@ bool TOpenDialog::execute()
         return true;
     }
     QFileDialog *shown = dialog();
-    if (shown->exec() != QDialog::Accepted || shown->selectedFiles().isEmpty())
+    if (const QString folder = startfolder(named); !folder.isEmpty())
+        shown->setDirectory(folder);
+    const int result = shown->exec();
+    // A name typed and taken with Enter while the name box's completion list
+    // is up: the completer hands Enter to the box first, the dialog accepts
+    // and hides, and the completer then hides its list only if the box lost
+    // focus, which it has not. The list is a window of its own and would stay
+    // over the console until the next click.
+    for (const QCompleter *completer : shown->findChildren<QCompleter *>())
+        if (QAbstractItemView *popup = completer->popup(); popup && popup->isVisible())
+            popup->hide();
+    if (result != QDialog::Accepted || shown->selectedFiles().isEmpty())
         return false;
     m_filename = shown->selectedFiles().constFirst();
     return true;

@@ -2,6 +2,8 @@
 // any of this runs; without libqorvex.so.1 the program does not start.
 #include "Test1.h"
 #include "Test1state.h"
+#include "commandline.h"
+#include "fontwarnings.h"
 #include "memo.h"
 #include "showprobe.h"
 
@@ -29,14 +31,18 @@ namespace {
 
 int main(int argc, char *argv[])
 {
+    QApplication::setApplicationName(u"testbench"_s);
+    QApplication::setApplicationVersion(QStringLiteral(TESTBENCH_VERSION));
+    if (const int code = commandline::handle(argc, argv); code != commandline::startwindow)
+        return code;
+
     // Ready while Qt starts and the window is built.
     preparetesttext();
+    fontwarnings::install();
 
     // Qt 6 scales windows laid out in 96-dpi pixels to the screen's density
     // by itself.
     QApplication app(argc, argv);
-    QApplication::setApplicationName(u"testbench"_s);
-    QApplication::setApplicationVersion(QStringLiteral(TESTBENCH_VERSION));
     QApplication::setWindowIcon(QIcon(u":/testbench.png"_s));
 
     // FormCreate runs while the window is built, before it is shown.
