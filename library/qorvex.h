@@ -6,8 +6,11 @@
  *
  * Texts are zero-terminated UTF-16 strings and are never null: an empty text
  * is a pointer to a zero code unit. A password becomes UTF-8 before it is
- * used, an unpaired surrogate as U+FFFD. The last parameter of every function
- * is a progress callback, or null for no progress reports.
+ * used, an unpaired surrogate as U+FFFD. A path goes to Windows as it is; on
+ * other systems it becomes UTF-8, and one with an unpaired surrogate, which
+ * has no UTF-8 form, gives QV_INVALID_PARAMETER before any file is opened.
+ * The last parameter of every function is a progress callback, or null for
+ * no progress reports.
  *
  * The work is spread over threads of the library's own, at most one a core,
  * or at most the count from 1 to 256 in the environment variable
@@ -24,11 +27,27 @@
  *                                or it is damaged (any changed, missing, added
  *                                or reordered byte)
  *   32    QV_SHARING_VIOLATION   another process holds one of the files
- *   86    QV_INVALID_PASSWORD    the input is intact but the password is wrong
- *   87    QV_INVALID_PARAMETER   a null pointer, or source and destination are
- *                                the same file (also through a link or another
- *                                spelling of the path)
+ *   86    QV_INVALID_PASSWORD    the password does not open the input: its
+ *                                header's checksum holds but its authenticator
+ *                                does not fit the key. The checksum has no key,
+ *                                so this proves only that the header is not
+ *                                damaged by accident: a header altered on
+ *                                purpose, with its checksum computed again,
+ *                                gives 86 as well
+ *   87    QV_INVALID_PARAMETER   a null pointer, a path with an unpaired
+ *                                surrogate (not on Windows), or source and
+ *                                destination are the same file (also through
+ *                                a link or another spelling of the path)
  *   112   QV_DISK_FULL           the destination ran out of space
+ *   206   QV_FILENAME_EXCED_RANGE  a file name or a path is too long for the
+ *                                system
+ *   1006  QV_FILE_INVALID        the source file changed while it was read
+ *                                (its size, modification or change time);
+ *                                "The volume for a file has been externally
+ *                                altered so that the opened file is no longer
+ *                                valid."
+ *   1142  QV_TOO_MANY_LINKS      the file to delete has more than one name
+ *                                (hard links); it is left as it was
  *   1223  QV_CANCELLED           the caller asked the library to stop
  *
  * The library never returns any other code.
@@ -65,6 +84,9 @@ extern "C" {
 #define QV_INVALID_PASSWORD 86
 #define QV_INVALID_PARAMETER 87
 #define QV_DISK_FULL 112
+#define QV_FILENAME_EXCED_RANGE 206
+#define QV_FILE_INVALID 1006
+#define QV_TOO_MANY_LINKS 1142
 #define QV_CANCELLED 1223
 
 /*
@@ -85,10 +107,11 @@ typedef uint8_t qv_bool;
  * Progress callback. done and total count bytes of the input; total is the
  * input's full 64-bit size. The library calls it on the calling thread, from
  * inside the call: first with done 0, then about every 30 ms while it works,
- * last with done == total when the work is complete but before a file output
- * takes its name. After every call it reads *cancel: 1 asks it to stop, and it
- * then returns QV_CANCELLED, the last call included. The caller may pump its
- * event loop inside the callback.
+ * last with done == total when the work is complete and on the device, but
+ * before a file output takes its name or a deleted file loses its own: only
+ * that step, which takes no time to speak of, follows. After every call it reads *cancel: 1 asks it to stop,
+ * and it then returns QV_CANCELLED, the last call included. The caller may pump its event loop inside the
+ * callback.
  */
 typedef void (*qv_progress)(uint64_t done, uint64_t total, qv_bool *cancel);
 
@@ -127,6 +150,15 @@ struct qv_stream
  * destination's folder and takes the destination's name only when all of it
  * has been written and flushed to the device; on any failure or cancel the
  * temporary is removed and an existing destination is left as it was. The
+ * output gets the permissions of the destination it replaces, or those of a
+ * new file (0666 less the umask); until then only its owner may read it. On
+ * Linux the temporary has no name until it takes the destination's, so a
+ * crash leaves nothing behind; where the file system does not allow that,
+ * and on other systems, a process killed during the call leaves a temporary
+ * ".qv<24 hex digits>.tmp" in the destination's folder, on POSIX with mode
+ * 0600. A source that changes while it is read (its size, modification or
+ * change time, as fine as the file system keeps them) gives QV_FILE_INVALID
+ * and no output; on Windows nobody else may open it for writing anyway. The
  * library holds an exclusive advisory lock (flock, or no sharing on Windows)
  * on the source, the temporary and an existing destination while it works,
  * and answers QV_SHARING_VIOLATION when another process holds one of them.
@@ -141,18 +173,25 @@ QORVEX_API int32_t encodefile_qv(const char16_t *source, const char16_t *destina
  * QV_INVALID_DATA and a wrong password QV_INVALID_PASSWORD, both before any
  * output is written. No byte that failed to authenticate ever reaches the
  * destination name: the output replaces it only after the whole input,
- * its last chunk included, has been authenticated.
+ * its last chunk included, has been authenticated. The output, its
+ * temporary and the source's stability are as for encodefile_qv.
  */
 QORVEX_API int32_t decodefile_qv(const char16_t *source, const char16_t *destination,
                                  const char16_t *password, qv_progress callback);
 
 /*
- * Overwrites the file's contents once with random bytes, flushes them,
- * renames the file to a random name in the same folder and removes it, with
- * progress over the file's size. A path through a symbolic link means the
- * file it points to. After a cancel the file is still there, though its
- * contents may already be overwritten. The code is returned as an unsigned
- * 32-bit value.
+ * Renames the file to a random name in its folder, which proves that the
+ * caller may remove it: if that fails (QV_ACCESS_DENIED), nothing has been
+ * touched. Then overwrites its contents once with random bytes, flushes them,
+ * cuts the file to nothing and removes it. Progress counts the bytes that
+ * have reached the device, and the last report comes once the file is cut,
+ * so that it ends when the call does. A path through a symbolic link means the
+ * file it points to. A file with more than one name (hard links) gives
+ * QV_TOO_MANY_LINKS and is not touched: overwriting it would destroy the
+ * content under every other name, and removing this name alone would destroy
+ * nothing. After a cancel or a failure the file is back under its own name,
+ * though its contents may already be overwritten, and after a cancel at the
+ * last report it is empty. The code is returned as an unsigned 32-bit value.
  *
  * What this does not promise: on copy-on-write or journaling file systems,
  * on snapshots, and on flash storage with wear levelling, earlier copies of
@@ -166,8 +205,10 @@ QORVEX_API uint32_t deletefile_qv(const char16_t *path, qv_progress callback);
  * and write the result into *output at its position. The encoded form is the
  * same as that of a file. A decode writes nothing into *output unless the
  * whole input has been authenticated: it reads the input twice, and each pass
- * counts for half of the progress. An encode that fails may have written part
- * of its output.
+ * counts for half of the progress. An input that reads differently the second
+ * time fails to authenticate there and gives QV_INVALID_DATA with part of the
+ * output already written. An encode that fails may have written part of its
+ * output.
  *
  * QV_INVALID_PARAMETER when a pointer or a stream function that the call uses
  * is null, or *input and *output are one stream; QV_ACCESS_DENIED when the
@@ -192,7 +233,10 @@ QORVEX_API int32_t decodeStream_qv(qv_stream **input, qv_stream **output, const 
  * What it does not protect: there is no room for a salt or a tag, so equal
  * inputs under one password give equal outputs, the length is not hidden, and
  * a change to the encoded bytes is not detected: a wrong password or damaged
- * data decodes to garbage with QV_SUCCESS. Each call derives the key from the
+ * data decodes to garbage with QV_SUCCESS. The key comes from the password
+ * and one fixed salt, the same for everyone: a single dictionary run over
+ * passwords serves against every memory output there is, which the random
+ * salt of a file or a stream prevents. Each call derives the key from the
  * password again (Argon2id over 64 MiB). After a cancel or a failure the
  * first length bytes of output are zero, unless output is input.
  */

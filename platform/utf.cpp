@@ -4,6 +4,7 @@
 // Written by hand because the libraries at hand do not replace lone
 // surrogates with U+FFFD: iconv rejects them, std::codecvt is deprecated
 // and Qt, kept out of this layer anyway, turns them into "?".
+// Kept apart from the library's converter on purpose, so the real DLL can replace the library.
 #include "platform.h"
 
 namespace platform {

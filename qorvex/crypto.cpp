@@ -19,9 +19,11 @@ bool ready()
         usable = gcry_check_version(minimumversion) != nullptr;
         if (!usable || gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P))
             return;
-        // Keys live in ordinary memory that the library wipes itself; the
-        // locked pool is small and would fail under a tight RLIMIT_MEMLOCK.
-        gcry_control(GCRYCTL_DISABLE_SECMEM, 0);
+        // Secure memory stays on for passwords and keys (secret.h). Where
+        // the pool cannot be locked (a tight RLIMIT_MEMLOCK) it still
+        // works, only unlocked: that is no reason for a warning on the host
+        // program's standard error.
+        gcry_control(GCRYCTL_DISABLE_SECMEM_WARN, 0);
         gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     });
     return usable;

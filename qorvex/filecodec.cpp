@@ -54,11 +54,23 @@ private:
     workerpool flusher{1};
 };
 
+// After the last read: a source that changed while it was read may have
+// given bytes that were never its content at any one time.
+int checksource(int rc, const lockedfile &in)
+{
+    if (rc != QV_SUCCESS && rc != QV_ACCESS_DENIED)
+        return rc;
+    const int stable = in.unchanged();
+    return stable != QV_SUCCESS ? stable : rc;
+}
+
 // The last report comes when the output is on the device, before it takes
 // the destination's name: a cancel even then leaves the destination alone.
-int finish(replacement &out, progress &report)
+int finish(int rc, const lockedfile &in, replacement &out, progress &report)
 {
-    if (const int rc = out.file().flush())
+    if ((rc = checksource(rc, in)) != QV_SUCCESS)
+        return rc;
+    if ((rc = out.file().flush()) != QV_SUCCESS)
         return rc;
     if (report.report(report.total()))
         return QV_CANCELLED;
@@ -70,9 +82,11 @@ int finish(replacement &out, progress &report)
 int encodefile(const char16_t *source, const char16_t *destination, const secret &password,
                qv_progress callback, const encoding &how)
 {
+    if (!representable(source) || !representable(destination))
+        return QV_INVALID_PARAMETER;
     lockedfile in;
     replacement out;
-    int rc = openlocked(source, false, in);
+    int rc = openlocked(source, in);
     if (rc == QV_SUCCESS)
         rc = out.prepare(destination, in);
     if (rc == QV_SUCCESS)
@@ -92,15 +106,17 @@ int encodefile(const char16_t *source, const char16_t *destination, const secret
     const auto layout = format::layout::forpayload(how.chunksize, in.size());
     filerecords io(in, out.file(), layout, true);
     rc = runrecords({layout, keys.payload.data(), true, [](uint64_t n) { return n; }}, io, pool, report);
-    return rc == QV_SUCCESS ? finish(out, report) : rc;
+    return finish(rc, in, out, report);
 }
 
 int decodefile(const char16_t *source, const char16_t *destination, const secret &password,
                qv_progress callback)
 {
+    if (!representable(source) || !representable(destination))
+        return QV_INVALID_PARAMETER;
     lockedfile in;
     replacement out;
-    int rc = openlocked(source, false, in);
+    int rc = openlocked(source, in);
     if (rc == QV_SUCCESS)
         rc = out.prepare(destination, in);
     if (rc != QV_SUCCESS)
@@ -127,7 +143,7 @@ int decodefile(const char16_t *source, const char16_t *destination, const secret
     filerecords io(in, out.file(), *layout, false);
     const auto done = [](uint64_t n) { return format::prefixlength + n; };
     rc = runrecords({*layout, keys.payload.data(), false, done}, io, pool, report);
-    return rc == QV_SUCCESS ? finish(out, report) : rc;
+    return finish(rc, in, out, report);
 }
 
 } // namespace qv

@@ -1,5 +1,5 @@
-// Files as the codecs see them: fileio_posix.cpp implements these for POSIX,
-// fileio_windows.cpp for Windows.
+// Files as the codecs see them: fileio.cpp holds what every system shares,
+// fileio_posix.cpp and fileio_windows.cpp the rest.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,10 @@
 namespace qv {
 
 struct nativefile;
+
+// True when this system takes path as it is. A POSIX name is bytes, and a
+// text with an unpaired surrogate has no UTF-8 form; Windows takes UTF-16.
+bool representable(const char16_t *path);
 
 // An open regular file that holds the library's exclusive lock (a flock, or
 // no sharing on Windows: what the console's encoded-file check takes too);
@@ -29,22 +33,50 @@ public:
     // Starts writing the range to the device, so that flush has little
     // left to do at the end.
     void startflush(uint64_t offset, uint64_t length) const;
+    // Returns once the range is on the device (the file's metadata aside).
+    int flushrange(uint64_t offset, uint64_t length) const;
     int flush() const;
+    // QV_FILE_INVALID when the size, the modification time or the change
+    // time differ from those at the open: somebody wrote to the file.
+    int unchanged() const;
 
 private:
-    friend int openlocked(const char16_t *path, bool overwrite, lockedfile &file);
-    friend int removefile(lockedfile &&file);
+    friend int openlocked(const char16_t *path, lockedfile &file);
+    friend class removal;
     friend class replacement;
     std::unique_ptr<nativefile> native;
 };
 
-// Opens an existing file to read it, or to overwrite it in place (a link
-// then stands for its target). 2 when it does not exist, 5 when it may not
-// be opened or is no regular file, 32 when another process holds it.
-int openlocked(const char16_t *path, bool overwrite, lockedfile &file);
+// Opens an existing file to read it. 2 when it does not exist, 5 when it may
+// not be opened or is no regular file, 32 when another process holds it,
+// 206 when its name is too long.
+int openlocked(const char16_t *path, lockedfile &file);
 
-// Gives an open file a random name in its folder, then removes it.
-int removefile(lockedfile &&file);
+// A file to delete. claim opens it to overwrite it (a link stands for its
+// target) and gives it a random name in its folder, which proves that the
+// caller may remove it before any of its bytes changes. Unless removed, it
+// takes its own name back when this object goes.
+class removal
+{
+public:
+    removal();
+    removal(const removal &) = delete;
+    removal &operator=(const removal &) = delete;
+    ~removal();
+
+    // The codes of openlocked; 5 also when the folder does not let the
+    // caller remove it, QV_TOO_MANY_LINKS when the file has other names.
+    int claim(const char16_t *path);
+    lockedfile &file();
+    // Cuts the file to nothing: freeing its blocks is the slow part of a
+    // removal, which this leaves to be undone.
+    int empty();
+    int remove();
+
+private:
+    struct state;
+    std::unique_ptr<state> s;
+};
 
 // The output of a codec: a temporary file beside the destination that
 // takes the destination's place only when committed. Until then, and on
@@ -60,11 +92,13 @@ public:
 
     // 87 when the destination is the source, also through a link or
     // another spelling; 5 when it is a folder or may not be replaced; 3
-    // when its folder does not exist; 32 when another process holds it.
+    // when its folder does not exist; 32 when another process holds it;
+    // 206 when its name is too long.
     int prepare(const char16_t *destination, const lockedfile &source);
     int create();
     lockedfile &file();
-    // Flushes the temporary and renames it over the destination.
+    // Flushes the temporary and renames it over the destination, with the
+    // permissions of the file it replaces, or those of a new file.
     int commit();
 
 private:

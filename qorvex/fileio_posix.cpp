@@ -1,8 +1,8 @@
 // The POSIX side of fileio.h. Locks are flock(LOCK_EX | LOCK_NB): advisory,
-// held by the open, released by the close.
-#include "fileio.h"
-
-#include "crypto.h"
+// held by the open, released by the close. Names inside a folder are used
+// through an open handle of the folder, so that a temporary's name adds
+// nothing to the length of a path.
+#include "nativefile.h"
 #include "qorvex.h"
 #include "text.h"
 
@@ -15,25 +15,20 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <limits>
-#include <string>
 
 namespace qv {
 
-struct nativefile
+void closehandle(nativehandle handle)
 {
-    int fd = -1;
-    uint64_t size = 0;
-    dev_t device = 0;
-    ino_t inode = 0;
-    std::string path;
+    ::close(handle);
+}
 
-    ~nativefile()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
+bool representable(const char16_t *path)
+{
+    return pathbytes(path).has_value();
+}
 
 namespace {
 
@@ -43,8 +38,9 @@ int codefor(int error, int missing)
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-    case ENAMETOOLONG:
         return missing;
+    case ENAMETOOLONG:
+        return QV_FILENAME_EXCED_RANGE;
     case ENOSPC:
     case EDQUOT:
     case EFBIG:
@@ -74,30 +70,65 @@ std::pair<std::string, std::string> split(const std::string &path)
     return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
 
-// A name nobody else picks: 128 random bits.
-std::string randomname(const std::string &folder)
+int openfolder(const std::string &path, nativefile &folder, int missing)
 {
-    uint8_t bits[16];
-    crypto::noncebytes(bits, sizeof bits);
-    std::string name = folder + "/.qv";
-    for (uint8_t b : bits) {
-        name += "0123456789abcdef"[b >> 4];
-        name += "0123456789abcdef"[b & 15];
-    }
-    return name + ".tmp";
+    folder.handle = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return folder.handle >= 0 ? QV_SUCCESS : codefor(errno, missing);
+}
+
+filestamp stampof(const struct stat &st)
+{
+    constexpr int64_t second = 1000000000;
+    return {static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec * second + st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec * second + st.st_ctim.tv_nsec};
+}
+
+// Fills in what fstat tells of an open file; 5 for anything but a regular
+// file, 32 when another process holds its lock.
+int describe(nativefile &file)
+{
+    struct stat st;
+    if (::fstat(file.handle, &st) != 0)
+        return codefor(errno, QV_ACCESS_DENIED);
+    if (!S_ISREG(st.st_mode))
+        return QV_ACCESS_DENIED;
+    if (const int rc = lock(file.handle))
+        return rc;
+    file.size = static_cast<uint64_t>(st.st_size);
+    file.device = st.st_dev;
+    file.index = st.st_ino;
+    file.opened = stampof(st);
+    return QV_SUCCESS;
+}
+
+// A rename that never replaces a file somebody else put there; where the
+// file system cannot promise that, an ordinary rename.
+int movewithin(int folder, const std::string &from, const std::string &to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return QV_SUCCESS;
+    if (errno != EINVAL && errno != ENOSYS)
+        return codefor(errno, QV_FILE_NOT_FOUND);
+#endif
+    return ::renameat(folder, from.c_str(), folder, to.c_str()) == 0 ? QV_SUCCESS
+                                                                     : codefor(errno, QV_FILE_NOT_FOUND);
+}
+
+// Permissions of a new file: 0666 less the umask, read without changing it
+// where Linux tells it.
+unsigned newfilemode()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("Umask:", 0) == 0)
+            return 0666 & ~static_cast<unsigned>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    const mode_t mask = ::umask(077);
+    ::umask(mask);
+    return 0666 & ~static_cast<unsigned>(mask);
 }
 
 } // namespace
-
-lockedfile::lockedfile() = default;
-lockedfile::lockedfile(lockedfile &&other) noexcept = default;
-lockedfile &lockedfile::operator=(lockedfile &&other) noexcept = default;
-lockedfile::~lockedfile() = default;
-
-uint64_t lockedfile::size() const
-{
-    return native->size;
-}
 
 namespace {
 
@@ -126,7 +157,7 @@ int whole(Byte *at, uint64_t offset, size_t length, size_t piece, int shortcode,
 int lockedfile::readat(uint64_t offset, void *buffer, size_t length) const
 {
     // A file cut short under the lock (it is only advisory) is unreadable.
-    const int fd = native->fd;
+    const int fd = native->handle;
     return whole(static_cast<uint8_t *>(buffer), offset, length, std::numeric_limits<size_t>::max(),
                  QV_ACCESS_DENIED,
                  [fd](uint8_t *at, size_t n, off_t where) { return ::pread(fd, at, n, where); });
@@ -138,7 +169,7 @@ int lockedfile::writeat(uint64_t offset, const void *buffer, size_t length) cons
     // the page cache in a third of the time that writes of 1 MiB take, and
     // aligned pieces leave only the pages where records meet half written.
     constexpr size_t piece = 256 << 10;
-    const int fd = native->fd;
+    const int fd = native->handle;
     return whole(static_cast<const uint8_t *>(buffer), offset, length, piece, QV_DISK_FULL,
                  [fd](const uint8_t *at, size_t n, off_t where) { return ::pwrite(fd, at, n, where); });
 }
@@ -148,7 +179,7 @@ void lockedfile::startflush(uint64_t offset, uint64_t length) const
 #ifdef __linux__
     // Only a hint: without it, a gigabyte of dirty pages waits for the final
     // fsync and doubles the time of the call. Its failure changes nothing.
-    (void)::sync_file_range(native->fd, static_cast<off_t>(offset), static_cast<off_t>(length),
+    (void)::sync_file_range(native->handle, static_cast<off_t>(offset), static_cast<off_t>(length),
                             SYNC_FILE_RANGE_WRITE);
 #else
     (void)offset;
@@ -156,129 +187,205 @@ void lockedfile::startflush(uint64_t offset, uint64_t length) const
 #endif
 }
 
-int lockedfile::flush() const
+int lockedfile::flushrange(uint64_t offset, uint64_t length) const
 {
-    return ::fsync(native->fd) == 0 ? QV_SUCCESS : codefor(errno, QV_ACCESS_DENIED);
+#ifdef __linux__
+    constexpr unsigned all = SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER;
+    if (::sync_file_range(native->handle, static_cast<off_t>(offset), static_cast<off_t>(length), all) == 0)
+        return QV_SUCCESS;
+    return codefor(errno, QV_ACCESS_DENIED);
+#else
+    (void)offset;
+    (void)length;
+    return ::fdatasync(native->handle) == 0 ? QV_SUCCESS : codefor(errno, QV_ACCESS_DENIED);
+#endif
 }
 
-int openlocked(const char16_t *path, bool overwrite, lockedfile &file)
+int lockedfile::flush() const
 {
-    auto native = std::make_unique<nativefile>();
-    native->path = pathbytes(path);
-    if (overwrite) {
-        // The file that is overwritten must be the one that is removed.
-        char *resolved = ::realpath(native->path.c_str(), nullptr);
-        if (!resolved)
-            return codefor(errno, QV_FILE_NOT_FOUND);
-        native->path = resolved;
-        std::free(resolved);
-    }
-    // O_NONBLOCK keeps a FIFO from waiting for a writer.
-    const int flags = (overwrite ? O_WRONLY : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    native->fd = ::open(native->path.c_str(), flags);
-    if (native->fd < 0)
-        return codefor(errno, QV_FILE_NOT_FOUND);
+    return ::fsync(native->handle) == 0 ? QV_SUCCESS : codefor(errno, QV_ACCESS_DENIED);
+}
+
+int lockedfile::unchanged() const
+{
     struct stat st;
-    if (::fstat(native->fd, &st) != 0)
+    if (::fstat(native->handle, &st) != 0)
         return codefor(errno, QV_ACCESS_DENIED);
-    if (!S_ISREG(st.st_mode))
-        return QV_ACCESS_DENIED;
-    if (const int rc = lock(native->fd))
+    return stampof(st) == native->opened ? QV_SUCCESS : QV_FILE_INVALID;
+}
+
+int openlocked(const char16_t *path, lockedfile &file)
+{
+    const auto bytes = pathbytes(path);
+    if (!bytes)
+        return QV_INVALID_PARAMETER;
+    auto native = std::make_unique<nativefile>();
+    native->path = *bytes;
+    // O_NONBLOCK keeps a FIFO from waiting for a writer.
+    native->handle = ::open(native->path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (native->handle < 0)
+        return codefor(errno, QV_FILE_NOT_FOUND);
+    if (const int rc = describe(*native))
         return rc;
-    native->size = static_cast<uint64_t>(st.st_size);
-    native->device = st.st_dev;
-    native->inode = st.st_ino;
-    if (!overwrite)
-        (void)::posix_fadvise(native->fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    (void)::posix_fadvise(native->handle, 0, 0, POSIX_FADV_SEQUENTIAL);
     file.native = std::move(native);
     return QV_SUCCESS;
 }
 
-int removefile(lockedfile &&file)
+removal::~removal()
 {
-    const lockedfile owned = std::move(file);
-    const std::string hidden = randomname(split(owned.native->path).first);
-    if (::rename(owned.native->path.c_str(), hidden.c_str()) != 0)
-        return codefor(errno, QV_FILE_NOT_FOUND);
-    return ::unlink(hidden.c_str()) == 0 ? QV_SUCCESS : codefor(errno, QV_FILE_NOT_FOUND);
+    // Back under its own name, never over a file that took it meanwhile.
+    if (s->claimed && !s->removed)
+        (void)movewithin(s->folder.handle, s->hidden, s->name);
 }
 
-struct replacement::state
+int removal::claim(const char16_t *path)
 {
-    std::string destination;
-    std::string folder;
-    // The existing destination, held so that nobody uses it while it is replaced.
-    nativefile existing;
-    lockedfile temporary;
-    bool created = false;
-    bool committed = false;
-};
+    const auto bytes = pathbytes(path);
+    if (!bytes)
+        return QV_INVALID_PARAMETER;
+    // The file that is overwritten must be the one that is removed.
+    char *resolved = ::realpath(bytes->c_str(), nullptr);
+    if (!resolved)
+        return codefor(errno, QV_FILE_NOT_FOUND);
+    const auto [folder, name] = split(resolved);
+    std::free(resolved);
+    s->name = name;
+    if (const int rc = openfolder(folder, s->folder, QV_FILE_NOT_FOUND))
+        return rc;
 
-replacement::replacement() : s(std::make_unique<state>()) {}
+    auto native = std::make_unique<nativefile>();
+    native->handle = ::openat(s->folder.handle, name.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (native->handle < 0)
+        return codefor(errno, QV_FILE_NOT_FOUND);
+    if (const int rc = describe(*native))
+        return rc;
+    struct stat st;
+    if (::fstat(native->handle, &st) != 0)
+        return codefor(errno, QV_ACCESS_DENIED);
+    // Overwriting one name would destroy the content under all the others.
+    if (st.st_nlink > 1)
+        return QV_TOO_MANY_LINKS;
+
+    // The folder's rules for a rename are those for a removal: if this
+    // fails, nothing has been touched.
+    s->hidden = randomname();
+    if (const int rc = movewithin(s->folder.handle, name, s->hidden))
+        return rc;
+    s->claimed = true;
+    s->file.native = std::move(native);
+    // Somebody may have put another file under the name between the open
+    // and the rename: then that one is back, and this call fails.
+    if (::fstatat(s->folder.handle, s->hidden.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        st.st_dev != s->file.native->device || st.st_ino != s->file.native->index)
+        return QV_ACCESS_DENIED;
+    return QV_SUCCESS;
+}
+
+int removal::empty()
+{
+    return ::ftruncate(s->file.native->handle, 0) == 0 ? QV_SUCCESS : codefor(errno, QV_ACCESS_DENIED);
+}
+
+int removal::remove()
+{
+    if (::unlinkat(s->folder.handle, s->hidden.c_str(), 0) != 0)
+        return codefor(errno, QV_FILE_NOT_FOUND);
+    s->removed = true;
+    (void)::fsync(s->folder.handle);
+    return QV_SUCCESS;
+}
 
 replacement::~replacement()
 {
-    if (s->created && !s->committed)
-        ::unlink(s->temporary.native->path.c_str());
+    if (s->created && !s->committed && !s->temporaryname.empty())
+        ::unlinkat(s->folder.handle, s->temporaryname.c_str(), 0);
 }
 
 int replacement::prepare(const char16_t *destination, const lockedfile &source)
 {
-    s->destination = pathbytes(destination);
+    const auto bytes = pathbytes(destination);
+    if (!bytes)
+        return QV_INVALID_PARAMETER;
+    s->destination = *bytes;
     const auto [folder, name] = split(s->destination);
-    s->folder = folder;
+    s->name = name;
     struct stat st;
     if (::stat(s->destination.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode))
             return QV_ACCESS_DENIED;
-        if (st.st_dev == source.native->device && st.st_ino == source.native->inode)
+        if (st.st_dev == source.native->device && st.st_ino == source.native->index)
             return QV_INVALID_PARAMETER;
         if (!S_ISREG(st.st_mode) || ::access(s->destination.c_str(), W_OK) != 0)
             return QV_ACCESS_DENIED;
-        s->existing.fd = ::open(s->destination.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        s->mode = st.st_mode & 0777;
+        if (const int rc = openfolder(folder, s->folder, QV_PATH_NOT_FOUND))
+            return rc;
+        s->existing.handle = ::open(s->destination.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
         // One we may not read, we may not lock either; the rename still
         // replaces it as the folder allows.
-        return s->existing.fd < 0 ? QV_SUCCESS : lock(s->existing.fd);
+        return s->existing.handle < 0 ? QV_SUCCESS : lock(s->existing.handle);
     }
     if (errno != ENOENT)
         return codefor(errno, QV_PATH_NOT_FOUND);
     if (name.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
         return QV_PATH_NOT_FOUND;
-    return QV_SUCCESS;
+    s->mode = newfilemode();
+    return openfolder(folder, s->folder, QV_PATH_NOT_FOUND);
 }
 
 int replacement::create()
 {
     auto native = std::make_unique<nativefile>();
-    do {
-        native->path = randomname(s->folder);
-        native->fd = ::open(native->path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (native->fd < 0 && errno == EEXIST);
-    if (native->fd < 0)
-        return codefor(errno, QV_PATH_NOT_FOUND);
-    s->temporary.native = std::move(native);
+#ifdef O_TMPFILE
+    // A file without a name until commit: a crash leaves nothing behind.
+    // Linking it by /proc needs no privilege; without /proc it could never
+    // get its name.
+    native->handle = ::openat(s->folder.handle, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (native->handle >= 0 && ::access(("/proc/self/fd/" + std::to_string(native->handle)).c_str(), F_OK)) {
+        ::close(native->handle);
+        native->handle = -1;
+    }
+#endif
+    // Else a named one that only its owner may read.
+    while (native->handle < 0) {
+        s->temporaryname = randomname();
+        native->handle = ::openat(s->folder.handle, s->temporaryname.c_str(),
+                                  O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        if (native->handle < 0 && errno != EEXIST) {
+            s->temporaryname.clear();
+            return codefor(errno, QV_PATH_NOT_FOUND);
+        }
+    }
     s->created = true;
-    return lock(s->temporary.native->fd);
-}
-
-lockedfile &replacement::file()
-{
-    return s->temporary;
+    s->temporary.native = std::move(native);
+    return lock(s->temporary.native->handle);
 }
 
 int replacement::commit()
 {
+    const int fd = s->temporary.native->handle;
+    if (::fchmod(fd, static_cast<mode_t>(s->mode)) != 0)
+        return codefor(errno, QV_ACCESS_DENIED);
     if (const int rc = s->temporary.flush())
         return rc;
-    if (::rename(s->temporary.native->path.c_str(), s->destination.c_str()) != 0)
+    if (s->temporaryname.empty()) {
+        // A name of its own first: linkat never replaces a file.
+        const std::string self = "/proc/self/fd/" + std::to_string(fd);
+        std::string name;
+        do {
+            name = randomname();
+            if (::linkat(AT_FDCWD, self.c_str(), s->folder.handle, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                s->temporaryname = name;
+            else if (errno != EEXIST)
+                return codefor(errno, QV_PATH_NOT_FOUND);
+        } while (s->temporaryname.empty());
+    }
+    if (::renameat(s->folder.handle, s->temporaryname.c_str(), s->folder.handle, s->name.c_str()) != 0)
         return codefor(errno, QV_PATH_NOT_FOUND);
     s->committed = true;
     // Makes the new name itself durable; the data already is.
-    const int folder = ::open(s->folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        (void)::fsync(folder);
-        ::close(folder);
-    }
+    (void)::fsync(s->folder.handle);
     return QV_SUCCESS;
 }
 

@@ -1,13 +1,8 @@
 // The Windows side of fileio.h. Locks are share modes: a file the library
 // works on is open with no read or write sharing, so any other open of it
 // fails with ERROR_SHARING_VIOLATION while the handle lives.
-#include "fileio.h"
-
-#include "crypto.h"
+#include "nativefile.h"
 #include "qorvex.h"
-
-#define WIN32_LEAN_AND_MEAN
-#include <windows.h>
 
 #include <algorithm>
 #include <string>
@@ -16,23 +11,15 @@ static_assert(sizeof(wchar_t) == sizeof(char16_t), "the library's UTF-16 is the 
 
 namespace qv {
 
-struct nativefile
+void closehandle(nativehandle handle)
 {
-    HANDLE handle = INVALID_HANDLE_VALUE;
-    uint64_t size = 0;
-    DWORD volume = 0;
-    uint64_t index = 0;
-    std::wstring path;
+    CloseHandle(handle);
+}
 
-    ~nativefile() { close(); }
-
-    void close()
-    {
-        if (handle != INVALID_HANDLE_VALUE)
-            CloseHandle(handle);
-        handle = INVALID_HANDLE_VALUE;
-    }
-};
+bool representable(const char16_t *)
+{
+    return true;
+}
 
 namespace {
 
@@ -47,8 +34,9 @@ int codefor(DWORD error, int missing)
     case ERROR_INVALID_DRIVE:
     case ERROR_BAD_NETPATH:
     case ERROR_BAD_NET_NAME:
-    case ERROR_FILENAME_EXCED_RANGE:
         return missing;
+    case ERROR_FILENAME_EXCED_RANGE:
+        return QV_FILENAME_EXCED_RANGE;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
         return QV_DISK_FULL;
@@ -74,6 +62,7 @@ std::wstring widepath(const char16_t *path)
     return reinterpret_cast<const wchar_t *>(path);
 }
 
+// Kept apart from the console's rule on purpose, so the real DLL can replace this library.
 bool isseparator(wchar_t c)
 {
     return c == L'\\' || c == L'/' || c == L':';
@@ -89,17 +78,16 @@ std::wstring folderof(const std::wstring &path)
     return path.substr(0, end);
 }
 
-// A name nobody else picks: 128 random bits.
-std::wstring randomname(const std::wstring &folder)
+bool stampof(HANDLE handle, filestamp &stamp)
 {
-    uint8_t bits[16];
-    crypto::noncebytes(bits, sizeof bits);
-    std::wstring name = folder + L".qv";
-    for (uint8_t b : bits) {
-        name += L"0123456789abcdef"[b >> 4];
-        name += L"0123456789abcdef"[b & 15];
-    }
-    return name + L".tmp";
+    FILE_BASIC_INFO times;
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(handle, FileBasicInfo, &times, sizeof times) ||
+        !GetFileInformationByHandleEx(handle, FileStandardInfo, &standard, sizeof standard))
+        return false;
+    stamp = {static_cast<uint64_t>(standard.EndOfFile.QuadPart), times.LastWriteTime.QuadPart,
+             times.ChangeTime.QuadPart};
+    return true;
 }
 
 // Size and identity of an open file; false for anything but a disk file.
@@ -110,9 +98,9 @@ bool describe(nativefile &file)
         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
     file.size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    file.volume = info.dwVolumeSerialNumber;
+    file.device = info.dwVolumeSerialNumber;
     file.index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-    return true;
+    return stampof(file.handle, file.opened);
 }
 
 // Gives the open file another name in its folder through its own handle,
@@ -130,16 +118,6 @@ bool renamehandle(HANDLE handle, const std::wstring &name)
 }
 
 } // namespace
-
-lockedfile::lockedfile() = default;
-lockedfile::lockedfile(lockedfile &&other) noexcept = default;
-lockedfile &lockedfile::operator=(lockedfile &&other) noexcept = default;
-lockedfile::~lockedfile() = default;
-
-uint64_t lockedfile::size() const
-{
-    return native->size;
-}
 
 namespace {
 
@@ -197,14 +175,26 @@ int lockedfile::flush() const
     return FlushFileBuffers(native->handle) ? QV_SUCCESS : lasterror(QV_ACCESS_DENIED);
 }
 
-int openlocked(const char16_t *path, bool overwrite, lockedfile &file)
+int lockedfile::flushrange(uint64_t, uint64_t) const
+{
+    // The file's only dirty pages are the range's: a flush of all is one of it.
+    return flush();
+}
+
+int lockedfile::unchanged() const
+{
+    filestamp now;
+    if (!stampof(native->handle, now))
+        return lasterror(QV_ACCESS_DENIED);
+    return now == native->opened ? QV_SUCCESS : QV_FILE_INVALID;
+}
+
+int openlocked(const char16_t *path, lockedfile &file)
 {
     auto native = std::make_unique<nativefile>();
     native->path = widepath(path);
-    // DELETE lets removefile rename and remove the file through this handle.
-    const DWORD access = overwrite ? GENERIC_WRITE | DELETE : GENERIC_READ;
-    const DWORD flags = FILE_ATTRIBUTE_NORMAL | (overwrite ? 0 : FILE_FLAG_SEQUENTIAL_SCAN);
-    native->handle = CreateFileW(native->path.c_str(), access, 0, nullptr, OPEN_EXISTING, flags, nullptr);
+    native->handle = CreateFileW(native->path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (native->handle == INVALID_HANDLE_VALUE)
         return lasterror(QV_FILE_NOT_FOUND);
     if (!describe(*native))
@@ -213,32 +203,81 @@ int openlocked(const char16_t *path, bool overwrite, lockedfile &file)
     return QV_SUCCESS;
 }
 
-int removefile(lockedfile &&file)
+namespace {
+
+bool deleteonclose(HANDLE handle, bool on)
 {
-    const lockedfile owned = std::move(file);
-    nativefile &native = *owned.native;
-    if (!renamehandle(native.handle, randomname(folderof(native.path))))
+    FILE_DISPOSITION_INFO disposition{on};
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition);
+}
+
+} // namespace
+
+removal::~removal()
+{
+    // Back under its own name, never over a file that took it meanwhile.
+    if (s->claimed && !s->removed && deleteonclose(s->file.native->handle, false))
+        (void)renamehandle(s->file.native->handle, s->name);
+}
+
+int removal::claim(const char16_t *path)
+{
+    auto native = std::make_unique<nativefile>();
+    // DELETE first: without the right to remove it, nothing is touched.
+    // The handle follows a link to its target, and renames and removes the
+    // file itself.
+    native->handle = CreateFileW(widepath(path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (native->handle == INVALID_HANDLE_VALUE)
         return lasterror(QV_FILE_NOT_FOUND);
-    FILE_DISPOSITION_INFO remove{TRUE};
-    if (!SetFileInformationByHandle(native.handle, FileDispositionInfo, &remove, sizeof remove))
+    if (!describe(*native))
+        return QV_ACCESS_DENIED;
+    // Overwriting one name would destroy the content under all the others.
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(native->handle, FileStandardInfo, &standard, sizeof standard))
         return lasterror(QV_ACCESS_DENIED);
-    // The entry goes when the last handle does.
-    native.close();
+    if (standard.NumberOfLinks > 1)
+        return QV_TOO_MANY_LINKS;
+    // The file's own full name, that of a link's target.
+    std::wstring name(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(native->handle, name.data(), DWORD(name.size()), 0);
+        if (length == 0)
+            return lasterror(QV_ACCESS_DENIED);
+        if (length < name.size()) {
+            name.resize(length);
+            break;
+        }
+        name.resize(length);
+    }
+    s->name = name;
+    if (!renamehandle(native->handle, folderof(name) + randomname()))
+        return lasterror(QV_FILE_NOT_FOUND);
+    s->claimed = true;
+    s->file.native = std::move(native);
+    // Marked for removal now, which the system refuses for a file that may
+    // not be removed (a read-only one, say) before a byte has changed. A
+    // cancel takes the mark back.
+    if (!deleteonclose(s->file.native->handle, true))
+        return lasterror(QV_ACCESS_DENIED);
     return QV_SUCCESS;
 }
 
-struct replacement::state
+int removal::empty()
 {
-    std::wstring destination;
-    std::wstring folder;
-    // The existing destination, held so that nobody uses it while it is replaced.
-    nativefile existing;
-    lockedfile temporary;
-    bool created = false;
-    bool committed = false;
-};
+    FILE_END_OF_FILE_INFO end{};
+    return SetFileInformationByHandle(s->file.native->handle, FileEndOfFileInfo, &end, sizeof end)
+               ? QV_SUCCESS
+               : lasterror(QV_ACCESS_DENIED);
+}
 
-replacement::replacement() : s(std::make_unique<state>()) {}
+int removal::remove()
+{
+    s->removed = true;
+    // The entry goes with the last handle.
+    s->file.native->close();
+    return QV_SUCCESS;
+}
 
 replacement::~replacement()
 {
@@ -252,7 +291,7 @@ replacement::~replacement()
 int replacement::prepare(const char16_t *destination, const lockedfile &source)
 {
     s->destination = widepath(destination);
-    s->folder = folderof(s->destination);
+    const std::wstring folder = folderof(s->destination);
     const wchar_t *name = s->destination.c_str();
     // Attributes only: such an open passes any sharing, the source's
     // included, and follows a link to its target.
@@ -267,7 +306,7 @@ int replacement::prepare(const char16_t *destination, const lockedfile &source)
         if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             return QV_ACCESS_DENIED;
         const uint64_t index = (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-        if (info.dwVolumeSerialNumber == source.native->volume && index == source.native->index)
+        if (info.dwVolumeSerialNumber == source.native->device && index == source.native->index)
             return QV_INVALID_PARAMETER;
         if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) || GetFileType(probe.handle) != FILE_TYPE_DISK)
             return QV_ACCESS_DENIED;
@@ -283,9 +322,8 @@ int replacement::prepare(const char16_t *destination, const lockedfile &source)
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND)
         return codefor(error, QV_PATH_NOT_FOUND);
-    const std::wstring folder = s->folder.empty() ? L"." : s->folder;
-    const DWORD attributes = GetFileAttributesW(folder.c_str());
-    if (s->folder.size() == s->destination.size() || attributes == INVALID_FILE_ATTRIBUTES ||
+    const DWORD attributes = GetFileAttributesW(folder.empty() ? L"." : folder.c_str());
+    if (folder.size() == s->destination.size() || attributes == INVALID_FILE_ATTRIBUTES ||
         !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return QV_PATH_NOT_FOUND;
     return QV_SUCCESS;
@@ -294,8 +332,9 @@ int replacement::prepare(const char16_t *destination, const lockedfile &source)
 int replacement::create()
 {
     auto native = std::make_unique<nativefile>();
+    const std::wstring folder = folderof(s->destination);
     do {
-        native->path = randomname(s->folder);
+        native->path = folder + randomname();
         // Shared for deleting only, so that commit can move it while it is held.
         native->handle = CreateFileW(native->path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_DELETE,
                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -307,11 +346,6 @@ int replacement::create()
     s->temporary.native = std::move(native);
     s->created = true;
     return QV_SUCCESS;
-}
-
-lockedfile &replacement::file()
-{
-    return s->temporary;
 }
 
 int replacement::commit()

@@ -3,6 +3,7 @@
 #include "progress.h"
 #include "qorvex.h"
 #include "records.h"
+#include "secret.h"
 #include "workerpool.h"
 
 #include <algorithm>
@@ -42,7 +43,7 @@ public:
         // Enough records in flight to keep the workers busy while the
         // calling thread stores, few enough to stay in the processor's
         // cache: the data then crosses memory only on its way in and out.
-        const uint64_t recordsize = pass.layout.chunksize + format::taglength;
+        recordsize = pass.layout.chunksize + format::taglength;
         const uint64_t bymemory = std::max<uint64_t>(2, (8u << 20) / recordsize);
         const uint64_t count = std::min({pass.layout.records, uint64_t{2} * pool.size(), bymemory});
         slots.resize(count);
@@ -59,6 +60,9 @@ public:
         }
         space.notify_all();
         workers.wait();
+        // The slots held plaintext, on its way in or out.
+        for (auto &s : slots)
+            wipe(s.buffer.get(), recordsize);
     }
 
     int run()
@@ -178,6 +182,7 @@ private:
     recordio &io;
     progress &report;
     taskgroup workers;
+    size_t recordsize = 0;
     unsigned threads = 0;
     std::vector<slot> slots;
     std::mutex lock;

@@ -1,4 +1,5 @@
-// Passwords and keys: buffers that are wiped before their memory is freed.
+// Passwords and keys: buffers in libgcrypt's secure memory where it has
+// room, wiped before their memory is freed.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +10,14 @@ namespace qv {
 
 // Zeroes memory in a way the compiler may not drop as a dead store.
 void wipe(void *data, size_t length);
+
+// Wipes and frees a secret's memory, secure or not.
+struct secretrelease
+{
+    size_t capacity = 0;
+    bool secure = false;
+    void operator()(uint8_t *data) const;
+};
 
 class secret
 {
@@ -28,9 +37,9 @@ public:
     void shrink(size_t length);
 
 private:
-    void release();
+    void clear();
 
-    std::unique_ptr<uint8_t[]> bytes;
+    std::unique_ptr<uint8_t[], secretrelease> bytes;
     size_t capacity = 0;
     size_t used = 0;
 };

@@ -1,6 +1,7 @@
-// deletefile_qv: the contents are overwritten once, flushed, and the file
-// is renamed to a random name before it is removed, so that neither its
-// bytes nor its name are left in the folder's free space.
+// deletefile_qv: the file first takes a random name in its folder, which
+// proves that it may be removed; then its contents are overwritten once and
+// flushed, and it is removed, so that neither its bytes nor its name are
+// left in the folder's free space.
 #include "codec.h"
 #include "crypto.h"
 #include "fileio.h"
@@ -14,9 +15,12 @@ namespace qv {
 
 uint32_t deletefile(const char16_t *path, qv_progress callback)
 {
-    lockedfile file;
-    if (const int rc = openlocked(path, true, file))
+    if (!representable(path))
+        return QV_INVALID_PARAMETER;
+    removal target;
+    if (const int rc = target.claim(path))
         return rc;
+    const lockedfile &file = target.file();
     progress report(callback, file.size());
     if (report.report(0))
         return QV_CANCELLED;
@@ -29,8 +33,11 @@ uint32_t deletefile(const char16_t *path, qv_progress callback)
     if (!ctr)
         return QV_NOT_ENOUGH_MEMORY;
 
+    // Progress counts what is on the device: each piece is started when
+    // written and waited for while the next one is made.
     constexpr size_t step = 4 << 20;
     const auto buffer = std::make_unique<uint8_t[]>(step);
+    uint64_t ondevice = 0;
     for (uint64_t at = 0; at < file.size(); at += step) {
         const size_t n = static_cast<size_t>(std::min<uint64_t>(step, file.size() - at));
         std::memset(buffer.get(), 0, n);
@@ -39,14 +46,24 @@ uint32_t deletefile(const char16_t *path, qv_progress callback)
         if (const int rc = file.writeat(at, buffer.get(), n))
             return rc;
         file.startflush(at, n);
-        if (at + n < file.size() && report.tick(at + n))
+        if (at > ondevice) {
+            if (const int rc = file.flushrange(ondevice, at - ondevice))
+                return rc;
+            ondevice = at;
+        }
+        if (ondevice > 0 && report.tick(ondevice))
             return QV_CANCELLED;
     }
+    // The overwrite on the device first, else cutting the file might drop
+    // pages never written. Then only the removal of the name is left, which
+    // a cancel still spares.
     if (const int rc = file.flush())
+        return rc;
+    if (const int rc = target.empty())
         return rc;
     if (report.report(file.size()))
         return QV_CANCELLED;
-    return removefile(std::move(file));
+    return target.remove();
 }
 
 } // namespace qv

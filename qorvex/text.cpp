@@ -1,13 +1,15 @@
 // Written by hand: the C++ library's converters are deprecated, iconv
 // refuses unpaired surrogates, and libgcrypt has none.
+// Kept apart from the console's converter on purpose, so the real DLL can replace this library.
 #include "text.h"
 
 namespace qv {
 
 namespace {
 
-// Writes the UTF-8 form of text to out, or only counts it when out is null.
-size_t toutf8(const char16_t *text, uint8_t *out)
+// Writes the UTF-8 form of text to out, or only counts it when out is null;
+// *unpaired tells whether a surrogate had no partner.
+size_t toutf8(const char16_t *text, uint8_t *out, bool *unpaired = nullptr)
 {
     size_t length = 0;
     auto put = [&](uint32_t byte) {
@@ -19,8 +21,11 @@ size_t toutf8(const char16_t *text, uint8_t *out)
         uint32_t cp = *p;
         if (cp >= 0xD800 && cp <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF)
             cp = 0x10000 + ((cp - 0xD800) << 10) + (*++p - 0xDC00);
-        else if (cp >= 0xD800 && cp <= 0xDFFF)
+        else if (cp >= 0xD800 && cp <= 0xDFFF) {
             cp = 0xFFFD;
+            if (unpaired)
+                *unpaired = true;
+        }
 
         if (cp < 0x80) {
             put(cp);
@@ -45,9 +50,12 @@ secret passwordbytes(const char16_t *text)
     return bytes;
 }
 
-std::string pathbytes(const char16_t *text)
+std::optional<std::string> pathbytes(const char16_t *text)
 {
-    std::string bytes(toutf8(text, nullptr), '\0');
+    bool unpaired = false;
+    std::string bytes(toutf8(text, nullptr, &unpaired), '\0');
+    if (unpaired)
+        return std::nullopt;
     toutf8(text, reinterpret_cast<uint8_t *>(bytes.data()));
     return bytes;
 }

@@ -3,6 +3,7 @@
 
 #include "secret.h"
 
+#include <optional>
 #include <string>
 
 namespace qv {
@@ -11,6 +12,8 @@ namespace qv {
 // a surrogate pair becomes one four-byte character and an unpaired surrogate
 // becomes U+FFFD.
 secret passwordbytes(const char16_t *text);
-std::string pathbytes(const char16_t *text);
+// Empty for a text with an unpaired surrogate: it has no UTF-8 form, and
+// U+FFFD in its place would name another file.
+std::optional<std::string> pathbytes(const char16_t *text);
 
 } // namespace qv

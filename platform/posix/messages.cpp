@@ -27,8 +27,14 @@ std::string systemmessage(uint32_t code)
         return "One of the values passed is not valid.";
     case 112:
         return "The disk has no room left.";
+    case 206:
+        return "The file name or the path is too long.";
     case cancelledcode:
         return "The call was stopped on request before it completed.";
+    case 1006:
+        return "The file was changed by another program while it was read.";
+    case 1142:
+        return "The file has more than one name (hard links), so it was left as it was.";
     case 1223:
         return "The user stopped the operation.";
     default:

@@ -5,7 +5,6 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -54,6 +53,32 @@ QStringList entries(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                                   QDir::Name);
+}
+
+int runfile(int op, const std::u16string &source, const std::u16string &destination, qv_progress callback)
+{
+    switch (op) {
+    case encoding:
+        return encodefile_qv(source.c_str(), destination.c_str(), filepassword.c_str(), callback);
+    case decoding:
+        return decodefile_qv(source.c_str(), destination.c_str(), filepassword.c_str(), callback);
+    default:
+        return static_cast<int>(deletefile_qv(source.c_str(), callback));
+    }
+}
+
+int runfile(int op, const QString &source, const QString &destination, qv_progress callback)
+{
+    return runfile(op, utf16(source), utf16(destination), callback);
+}
+
+QByteArray encodedform(const QByteArray &bytes, const std::u16string &password)
+{
+    memorystream in(bytes), out;
+    qv_stream *inp = &in, *outp = &out;
+    if (encodeStream_qv(&inp, &outp, password.c_str(), nullptr) != QV_SUCCESS)
+        return {};
+    return out.bytes;
 }
 
 namespace {
@@ -139,45 +164,7 @@ memorystream::memorystream(const QByteArray &content) : memorystream()
     bytes = content;
 }
 
-foreignlock::foreignlock(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    int ready[2], done[2];
-    if (pipe(ready) != 0)
-        return;
-    if (pipe(done) != 0) {
-        close(ready[0]);
-        close(ready[1]);
-        return;
-    }
-    child = fork();
-    if (child == 0) {
-        // Only async-signal-safe calls after fork. The child holds no write
-        // end of done, so that the parent's close ends its wait.
-        close(ready[0]);
-        close(done[1]);
-        const int fd = open(name.constData(), O_RDONLY);
-        const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0;
-        char byte;
-        if (write(ready[1], &ok, 1) == 1)
-            (void)!read(done[0], &byte, 1);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    release = done[1];
-    char ok = 0;
-    got = child > 0 && read(ready[0], &ok, 1) == 1 && ok;
-    close(ready[0]);
-}
-
-foreignlock::~foreignlock()
-{
-    if (release >= 0)
-        close(release);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-}
+foreignlock::foreignlock(const QString &path) : testing::foreignlock(QFile::encodeName(path).toStdString()) {}
 
 bool lockable(const QString &path)
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "format.h"
+#include "lockholder.h"
 #include "qorvex.h"
 
 #include <QByteArray>
@@ -33,6 +34,22 @@ void writefile(const QString &path, const QByteArray &bytes);
 
 // The names in a folder, hidden ones included: what a failed call leaves.
 QStringList entries(const QString &folder);
+
+// The three file operations under one password, for tables of cases; a
+// delete uses only the source.
+enum fileoperation
+{
+    encoding,
+    decoding,
+    deleting
+};
+inline const std::u16string filepassword = u"pass";
+int runfile(int op, const std::u16string &source, const std::u16string &destination,
+            qv_progress callback = nullptr);
+int runfile(int op, const QString &source, const QString &destination, qv_progress callback = nullptr);
+
+// bytes as encodeStream_qv encodes them under password.
+QByteArray encodedform(const QByteArray &bytes, const std::u16string &password = filepassword);
 
 // Every progress call, with a rule that may ask to stop and a delay that
 // stands for a slow window redraw.
@@ -70,19 +87,10 @@ struct memorystream : qv_stream
 
 // A flock(LOCK_EX) on path, taken and held by a child process until this
 // object goes; held() tells whether the child got it.
-class foreignlock
+class foreignlock : public testing::foreignlock
 {
 public:
     explicit foreignlock(const QString &path);
-    foreignlock(const foreignlock &) = delete;
-    foreignlock &operator=(const foreignlock &) = delete;
-    ~foreignlock();
-    bool held() const { return got; }
-
-private:
-    int child = -1;
-    int release = -1;
-    bool got = false;
 };
 
 // True when this process can take the exclusive lock right now.

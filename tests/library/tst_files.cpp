@@ -10,32 +10,6 @@
 
 using namespace support;
 
-namespace {
-
-const std::u16string password = u"pass";
-
-enum operation
-{
-    encoding,
-    decoding,
-    deleting
-};
-
-int run(int op, const QString &source, const QString &destination, qv_progress callback = nullptr)
-{
-    const auto from = utf16(source), to = utf16(destination);
-    switch (op) {
-    case encoding:
-        return encodefile_qv(from.c_str(), to.c_str(), password.c_str(), callback);
-    case decoding:
-        return decodefile_qv(from.c_str(), to.c_str(), password.c_str(), callback);
-    default:
-        return static_cast<int>(deletefile_qv(from.c_str(), callback));
-    }
-}
-
-} // namespace
-
 class tst_files : public QObject
 {
     Q_OBJECT
@@ -52,10 +26,8 @@ class tst_files : public QObject
 private slots:
     void initTestCase()
     {
-        memorystream in(plain), out;
-        qv_stream *inp = &in, *outp = &out;
-        QCOMPARE(encodeStream_qv(&inp, &outp, password.c_str(), nullptr), 0);
-        encoded = out.bytes;
+        encoded = encodedform(plain);
+        QVERIFY(!encoded.isEmpty());
     }
 
     void samefile_data()
@@ -85,7 +57,7 @@ private slots:
         QVERIFY(QFile::link(source, dir.filePath(QStringLiteral("soft"))));
         const QStringList names = entries(dir.path());
 
-        QCOMPARE(run(op, source, dir.filePath(alias)), QV_INVALID_PARAMETER);
+        QCOMPARE(runfile(op, source, dir.filePath(alias)), QV_INVALID_PARAMETER);
         QVERIFY(readfile(source) == before);
         QCOMPARE(entries(dir.path()), names);
     }
@@ -132,7 +104,7 @@ private slots:
         // Relative names resolve against the folder, as an empty one must stay empty.
         QVERIFY(QDir::setCurrent(dir.path()));
         const QStringList names = entries(dir.path());
-        QCOMPARE(run(op, source, destination), result);
+        QCOMPARE(runfile(op, source, destination), result);
         QCOMPARE(entries(dir.path()), names);
         QCOMPARE(entries(dir.filePath(QStringLiteral("folder"))), QStringList());
     }
@@ -158,9 +130,9 @@ private slots:
         {
             foreignlock lock(dir.filePath(held));
             QVERIFY(lock.held());
-            QCOMPARE(
-                run(op, dir.filePath(QStringLiteral("source")), dir.filePath(QStringLiteral("destination"))),
-                QV_SHARING_VIOLATION);
+            QCOMPARE(runfile(op, dir.filePath(QStringLiteral("source")),
+                             dir.filePath(QStringLiteral("destination"))),
+                     QV_SHARING_VIOLATION);
         }
         QVERIFY(readfile(dir.filePath(QStringLiteral("source"))) == before);
         QCOMPARE(readfile(dir.filePath(QStringLiteral("destination"))), QByteArray("previous"));
@@ -168,8 +140,8 @@ private slots:
     }
 
     // While the library works, the console's encoded-file check (the same
-    // lock) fails on the source, on the temporary and on the destination
-    // it replaces; afterwards it succeeds again.
+    // lock) fails on the source, on a temporary with a name and on the
+    // destination it replaces; afterwards it succeeds again.
     void heldbythelibrary_data()
     {
         QTest::addColumn<int>("op");
@@ -191,20 +163,23 @@ private slots:
             for (const QString &name : entries(dir.path()))
                 (lockable(dir.filePath(name)) ? free : locked) << name;
         };
-        QCOMPARE(run(op, source, destination, log.callback()), 0);
+        QCOMPARE(runfile(op, source, destination, log.callback()), 0);
         QVERIFY(!log.calls.empty());
         QVERIFY2(!locked.contains(QStringLiteral("destination")) || op != deleting,
                  "delete locks only its file");
         QVERIFY2(!free.contains(QStringLiteral("source")), qPrintable(free.join(u' ')));
         if (op != deleting) {
             QVERIFY2(!free.contains(QStringLiteral("destination")), qPrintable(free.join(u' ')));
-            QVERIFY2(locked.filter(QStringLiteral(".tmp")).size() > 0, qPrintable(locked.join(u' ')));
+            // A temporary with a name holds the lock too; on Linux it has
+            // none until it takes the destination's.
+            QVERIFY2(free.filter(QStringLiteral(".tmp")).isEmpty(), qPrintable(free.join(u' ')));
             QVERIFY(lockable(source) && lockable(destination));
         }
     }
 
-    // Overwritten in place first: another name of the same file sees the
-    // new bytes. Then removed, and nothing else in the folder.
+    // Overwritten in place: an open of the file from before the call sees
+    // random bytes wherever progress says the work is done. Then removed,
+    // and nothing else in the folder.
     void deleted()
     {
         QTemporaryDir dir;
@@ -212,20 +187,27 @@ private slots:
         const QByteArray before = pattern(9 << 20);
         writefile(victim, before);
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("other")));
-        const QString other = dir.filePath(QStringLiteral("other/name"));
-        QVERIFY(link(QFile::encodeName(victim).constData(), QFile::encodeName(other).constData()) == 0);
+        QFile reader(victim);
+        QVERIFY(reader.open(QIODevice::ReadOnly));
 
         progresslog log;
-        QCOMPARE(run(deleting, victim, QString(), log.callback()), 0);
+        // Slower than the interval between reports: every piece gets one.
+        log.delay = std::chrono::milliseconds(35);
+        QByteArray seen;
+        log.during = [&] {
+            const uint64_t done = log.calls.back().done;
+            if (done > 0 && done < uint64_t(before.size()) && reader.seek(0))
+                seen = reader.read(qint64(done));
+        };
+        QCOMPARE(runfile(deleting, victim, QString(), log.callback()), 0);
         QCOMPARE(log.wellformed(before.size()), QString());
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("other")});
-        const QByteArray after = readfile(other);
-        QCOMPARE(after.size(), before.size());
+        QVERIFY2(seen.size() >= 1 << 20, qPrintable(QString::number(seen.size())));
         // Random bytes: hardly any position keeps its byte, none of the
-        // first and the last megabyte's.
-        QVERIFY(after.left(1 << 20) != before.left(1 << 20));
-        QVERIFY(after.right(1 << 20) != before.right(1 << 20));
-        QVERIFY(after.count('\0') < after.size() / 128);
+        // first and the last megabyte's that were done.
+        QVERIFY(seen.left(1 << 20) != before.left(1 << 20));
+        QVERIFY(seen.right(1 << 20) != before.mid(seen.size() - (1 << 20), 1 << 20));
+        QVERIFY(seen.count('\0') < seen.size() / 128);
     }
 
     // Through a link, the file it names is the one overwritten and removed.
@@ -235,7 +217,7 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("target"));
         writefile(target, pattern(1000));
         QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("link"))));
-        QCOMPARE(run(deleting, dir.filePath(QStringLiteral("link")), QString()), 0);
+        QCOMPARE(runfile(deleting, dir.filePath(QStringLiteral("link")), QString()), 0);
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("link")});
         QVERIFY(!QFile::exists(target));
     }
@@ -247,9 +229,9 @@ private slots:
         fill(dir, encoding);
         const QString destination = dir.filePath(QStringLiteral("destination"));
         writefile(destination, pattern(5 * chunk));
-        QCOMPARE(run(encoding, dir.filePath(QStringLiteral("source")), destination), 0);
+        QCOMPARE(runfile(encoding, dir.filePath(QStringLiteral("source")), destination), 0);
         QCOMPARE(QFileInfo(destination).size(), prefix + plain.size() + 2 * tag);
-        QCOMPARE(run(decoding, destination, dir.filePath(QStringLiteral("source"))), QV_SUCCESS);
+        QCOMPARE(runfile(decoding, destination, dir.filePath(QStringLiteral("source"))), QV_SUCCESS);
         QVERIFY(readfile(dir.filePath(QStringLiteral("source"))) == plain);
     }
 };

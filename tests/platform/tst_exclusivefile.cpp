@@ -1,3 +1,4 @@
+#include "lockholder.h"
 #include "platform.h"
 
 #include <QDir>
@@ -8,11 +9,11 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <future>
+#include <memory>
 
 namespace {
 
@@ -21,40 +22,21 @@ std::u16string utf16(const QString &text)
     return text.toStdU16String();
 }
 
-// A flock on the file through an open of its own, taken in this process or
-// in a child; released when this object goes.
+// A flock on the file through an open of its own, taken in this process or,
+// through the tests' shared holder, in a child; released when this object goes.
 class lockholder
 {
 public:
     lockholder(const QString &path, int operation, bool inchild)
     {
         const QByteArray name = QFile::encodeName(path);
-        if (!inchild) {
-            fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
-            locked = fd >= 0 && flock(fd, operation | LOCK_NB) == 0;
+        if (inchild) {
+            foreign = std::make_unique<testing::foreignlock>(name.toStdString(), operation);
+            locked = foreign->held();
             return;
         }
-        int ready[2];
-        if (pipe(ready) != 0 || pipe(release) != 0)
-            return;
-        child = fork();
-        if (child == 0) {
-            // Only calls that are safe after fork. The child keeps no write
-            // end of release, so that the parent closing its own ends it.
-            close(ready[0]);
-            close(release[1]);
-            const int file = open(name.constData(), O_RDONLY);
-            const char ok = file >= 0 && flock(file, operation | LOCK_NB) == 0;
-            char wait;
-            if (write(ready[1], &ok, 1) == 1)
-                (void)!read(release[0], &wait, 1);
-            _exit(0);
-        }
-        close(ready[1]);
-        close(release[0]);
-        char ok = 0;
-        locked = child > 0 && read(ready[0], &ok, 1) == 1 && ok;
-        close(ready[0]);
+        fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
+        locked = fd >= 0 && flock(fd, operation | LOCK_NB) == 0;
     }
     lockholder(const lockholder &) = delete;
     lockholder &operator=(const lockholder &) = delete;
@@ -62,17 +44,12 @@ public:
     {
         if (fd >= 0)
             close(fd);
-        if (child > 0) {
-            close(release[1]);
-            waitpid(child, nullptr, 0);
-        }
     }
     bool held() const { return locked; }
 
 private:
     int fd = -1;
-    pid_t child = -1;
-    int release[2] = {-1, -1};
+    std::unique_ptr<testing::foreignlock> foreign;
     bool locked = false;
 };
 

@@ -36,10 +36,21 @@ namespace {
 
 // Every code the library may return, and the one the console shows for a
 // cancelled call.
-const uint32_t documented[] = {QV_SUCCESS,           QV_FILE_NOT_FOUND,    QV_PATH_NOT_FOUND,
-                               QV_ACCESS_DENIED,     QV_NOT_ENOUGH_MEMORY, QV_INVALID_DATA,
-                               QV_SHARING_VIOLATION, QV_INVALID_PASSWORD,  QV_INVALID_PARAMETER,
-                               QV_DISK_FULL,         QV_CANCELLED,         240};
+const uint32_t documented[] = {QV_SUCCESS,
+                               QV_FILE_NOT_FOUND,
+                               QV_PATH_NOT_FOUND,
+                               QV_ACCESS_DENIED,
+                               QV_NOT_ENOUGH_MEMORY,
+                               QV_INVALID_DATA,
+                               QV_SHARING_VIOLATION,
+                               QV_INVALID_PASSWORD,
+                               QV_INVALID_PARAMETER,
+                               QV_DISK_FULL,
+                               QV_FILENAME_EXCED_RANGE,
+                               QV_FILE_INVALID,
+                               QV_TOO_MANY_LINKS,
+                               QV_CANCELLED,
+                               240};
 
 } // namespace
 

@@ -244,3 +244,70 @@ TEST_CASE("delete overwrites and removes the file, and leaves nothing behind")
     CHECK(deletefile_qv(fixture::utf16(dir / L"keep.bin").c_str(), &cancelatonce) == QV_CANCELLED);
     CHECK(fixture::readfile(dir / L"keep.bin") == bytes(1, 'k'));
 }
+
+TEST_CASE("delete touches nothing it may not remove, nor a file with other names")
+{
+    fixture::folder dir;
+    const bytes content = fixture::pattern(70000, 4);
+    fixture::writefile(dir / L"linked.bin", content);
+    REQUIRE(CreateHardLinkW((dir / L"second.bin").c_str(), (dir / L"linked.bin").c_str(), nullptr));
+    fixture::writefile(dir / L"readonly.bin", content);
+    REQUIRE(SetFileAttributesW((dir / L"readonly.bin").c_str(), FILE_ATTRIBUTE_READONLY));
+    const struct
+    {
+        std::wstring name;
+        uint32_t code;
+    } cases[] = {
+        {L"linked.bin", QV_TOO_MANY_LINKS},
+        {L"second.bin", QV_TOO_MANY_LINKS},
+        {L"readonly.bin", QV_ACCESS_DENIED},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(platform::utf16toutf8(fixture::utf16(c.name)));
+        CHECK(deletefile_qv(fixture::utf16(dir / c.name).c_str(), nullptr) == c.code);
+        CHECK(fixture::readfile(dir / c.name) == content);
+    }
+    SetFileAttributesW((dir / L"readonly.bin").c_str(), FILE_ATTRIBUTE_NORMAL);
+    CHECK(dir.entries() == std::vector<std::wstring>{L"linked.bin", L"readonly.bin", L"second.bin"});
+}
+
+TEST_CASE("a cancel at delete's last report, when the file is overwritten and cut, leaves it under its name")
+{
+    fixture::folder dir;
+    const bytes content = fixture::pattern(9 << 20, 6);
+    fixture::writefile(dir / L"kept.bin", content);
+    const qv_progress atend = [](uint64_t done, uint64_t total, qv_bool *cancel) { *cancel = done == total; };
+    CHECK(deletefile_qv(fixture::utf16(dir / L"kept.bin").c_str(), atend) == QV_CANCELLED);
+    CHECK(dir.entries() == std::vector<std::wstring>{L"kept.bin"});
+    CHECK(std::filesystem::file_size(dir / L"kept.bin") == 0);
+}
+
+TEST_CASE("nobody else may write to the source while it is encoded")
+{
+    fixture::folder dir;
+    const bytes content = fixture::pattern(3 << 20, 8);
+    fixture::writefile(dir / L"plain.bin", content);
+    static std::filesystem::path watched;
+    static DWORD refused;
+    watched = dir / L"plain.bin";
+    refused = 0;
+    const qv_progress writer = [](uint64_t done, uint64_t, qv_bool *cancel) {
+        *cancel = 0;
+        if (done == 0 || refused)
+            return;
+        const HANDLE h = CreateFileW(watched.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        refused = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+        if (h != INVALID_HANDLE_VALUE) {
+            SetFilePointer(h, 1000, nullptr, FILE_BEGIN);
+            SetEndOfFile(h);
+            CloseHandle(h);
+            refused = 1;
+        }
+    };
+    const int32_t rc = encode(dir / L"plain.bin", dir / L"plain.enc", writer);
+    CHECK(refused == ERROR_SHARING_VIOLATION);
+    REQUIRE(rc == QV_SUCCESS);
+    REQUIRE(decode(dir / L"plain.enc", dir / L"back.bin") == QV_SUCCESS);
+    CHECK(fixture::readfile(dir / L"back.bin") == content);
+}

@@ -151,7 +151,7 @@ TEST_CASE("findfilesize: from the directory, with the system's wildcards, beyond
 
 TEST_CASE("system message texts: the system's table, no trailing line break, empty when it has none")
 {
-    for (const uint32_t code : {0u, 2u, 5u, 32u, 86u, 87u, 112u, 1223u}) {
+    for (const uint32_t code : {0u, 2u, 5u, 32u, 86u, 87u, 112u, 206u, 1006u, 1142u, 1223u}) {
         CAPTURE(code);
         const std::string text = platform::systemmessage(code);
         CHECK_FALSE(text.empty());

@@ -1,0 +1,47 @@
+// The half of the file layer that is the same on every system.
+#include "crypto.h"
+#include "nativefile.h"
+
+namespace qv {
+
+lockedfile::lockedfile() = default;
+lockedfile::lockedfile(lockedfile &&other) noexcept = default;
+lockedfile &lockedfile::operator=(lockedfile &&other) noexcept = default;
+lockedfile::~lockedfile() = default;
+
+uint64_t lockedfile::size() const
+{
+    return native->size;
+}
+
+nativestring randomname()
+{
+    uint8_t bits[12];
+    crypto::noncebytes(bits, sizeof bits);
+    nativestring name(3, '.');
+    name[1] = 'q';
+    name[2] = 'v';
+    for (uint8_t b : bits) {
+        name += "0123456789abcdef"[b >> 4];
+        name += "0123456789abcdef"[b & 15];
+    }
+    for (char c : {'.', 't', 'm', 'p'})
+        name += c;
+    return name;
+}
+
+removal::removal() : s(std::make_unique<state>()) {}
+
+lockedfile &removal::file()
+{
+    return s->file;
+}
+
+replacement::replacement() : s(std::make_unique<state>()) {}
+
+lockedfile &replacement::file()
+{
+    return s->temporary;
+}
+
+} // namespace qv
