@@ -39,7 +39,8 @@ qtoptions=(
   -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF -DFEATURE_tabletevent=OFF
   -DFEATURE_printsupport=ON -DFEATURE_testlib=ON
 )
-optionshash=$( (printf '%s\n' "${qtoptions[@]}" "$compiler" "$(sed -n '/^build_qsci()/,/^}/p' "$0")") | sha256sum | cut -c1-12)
+qscioptions=(CONFIG+=release)
+optionshash=$(printf '%s\n' "${qtoptions[@]}" "${qscioptions[@]}" "$compiler" | sha256sum | cut -c1-12)
 key="qt${qtversion}-qsci${qsciversion}-gcc${compiler}-${optionshash}"
 home="$cacheroot/$key"
 prefix="$home/prefix"
@@ -150,7 +151,8 @@ install_qt() {
 }
 
 # QScintilla's qmake project, through the cross Qt's qmake, with the posix
-# compilers; it installs its header, import library and DLL into the prefix.
+# compilers. Only its library and headers are installed into the prefix: its
+# qmake feature file would go into the host's Qt.
 build_qsci() {
   printf 'CROSS_COMPILE = %s-\n' "$triplet" >"$prefix/mkspecs/qdevice.pri"
   local src
@@ -158,11 +160,11 @@ build_qsci() {
   rm -rf "$work/qsci-build"
   mkdir -p "$work/qsci-build"
   cd "$work/qsci-build"
-  "$prefix/bin/qmake" "$src/qscintilla.pro" CONFIG+=release \
+  "$prefix/bin/qmake" "$src/qscintilla.pro" "${qscioptions[@]}" \
     QMAKE_CC=${triplet}-gcc-posix QMAKE_CXX=${triplet}-g++-posix \
     QMAKE_LINK=${triplet}-g++-posix QMAKE_LINK_C=${triplet}-gcc-posix
   make -j "$jobs"
-  make install
+  make install_target install_header
   # The loader looks for DLLs beside the programs, as Qt's own are in bin.
   if [ -f "$prefix/lib/qscintilla2_qt6.dll" ]; then
     mv "$prefix/lib/qscintilla2_qt6.dll" "$prefix/bin/"
