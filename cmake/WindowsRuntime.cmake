@@ -18,14 +18,15 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   list(APPEND TESTBENCH_RUNTIME_DLLS ${found})
 endforeach()
 
-# The offscreen plugin serves the tests only.
+# QtTest and the offscreen plugin serve the tests only.
+set(testdlls $<TARGET_FILE:Qt6::Test>)
 set(platformplugins $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> $<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin>)
 set(styleplugins $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>)
 
 set(bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 add_custom_target(windowsruntime
   COMMAND ${CMAKE_COMMAND} -E make_directory ${bin}/platforms ${bin}/styles
-  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TESTBENCH_QT_DLLS} ${TESTBENCH_RUNTIME_DLLS} ${bin}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TESTBENCH_QT_DLLS} ${TESTBENCH_RUNTIME_DLLS} ${testdlls} ${bin}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${platformplugins} ${bin}/platforms
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${styleplugins} ${bin}/styles
   VERBATIM)

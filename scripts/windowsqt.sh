@@ -119,7 +119,7 @@ fetch_sources() {
 # Qt links the compiler's runtime DLLs (libstdc++, libgcc_s, winpthread);
 # the programs on it link the same DLLs, so that one C++ runtime serves both.
 write_toolchain() {
-  cat >"$work/toolchain.cmake" <<EOF
+  cat >"$home/toolchain.cmake" <<EOF
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER ${triplet}-gcc-posix)
@@ -137,7 +137,7 @@ configure_qt() {
   write_toolchain
   rm -rf "$work/qtbase-build"
   cmake -G Ninja -S "$(echo "$work"/src/qt6-base-*/)" -B "$work/qtbase-build" \
-    -DCMAKE_TOOLCHAIN_FILE="$work/toolchain.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$home/toolchain.cmake" \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$hostcmake" \
     "${qtoptions[@]}"
@@ -157,14 +157,13 @@ build_qsci() {
   printf 'CROSS_COMPILE = %s-\n' "$triplet" >"$prefix/mkspecs/qdevice.pri"
   local src
   src=$(echo "$work"/src/qscintilla2-*/src)
-  rm -rf "$work/qsci-build"
   mkdir -p "$work/qsci-build"
   cd "$work/qsci-build"
   "$prefix/bin/qmake" "$src/qscintilla.pro" "${qscioptions[@]}" \
     QMAKE_CC=${triplet}-gcc-posix QMAKE_CXX=${triplet}-g++-posix \
     QMAKE_LINK=${triplet}-g++-posix QMAKE_LINK_C=${triplet}-gcc-posix
   make -j "$jobs"
-  make install_target install_header
+  make -f Makefile.Release install_target install_header
   # The loader looks for DLLs beside the programs, as Qt's own are in bin.
   if [ -f "$prefix/lib/qscintilla2_qt6.dll" ]; then
     mv "$prefix/lib/qscintilla2_qt6.dll" "$prefix/bin/"

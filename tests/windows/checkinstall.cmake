@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.25)
 # The install folder, made afresh from the build, runs as it is: every DLL
 # that a program, DLL or plugin in it imports lies in the folder or comes
 # with Windows, testbench.exe imports qorvex.dll (bound as it loads), and the
@@ -20,7 +21,7 @@ set(system
   advapi32.dll comdlg32.dll d3d9.dll dwmapi.dll dxgi.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll
   netapi32.dll ole32.dll oleaut32.dll setupapi.dll shell32.dll shlwapi.dll user32.dll userenv.dll
   uxtheme.dll version.dll winmm.dll winspool.drv ws2_32.dll wtsapi32.dll authz.dll mpr.dll
-  comctl32.dll dwrite.dll d3d11.dll d2d1.dll)
+  comctl32.dll dwrite.dll d3d11.dll d2d1.dll shcore.dll)
 
 file(GLOB_RECURSE binaries RELATIVE ${FOLDER} ${FOLDER}/*.exe ${FOLDER}/*.dll)
 file(GLOB present RELATIVE ${FOLDER} ${FOLDER}/*.dll)

@@ -35,12 +35,12 @@ field() { sed -n "s/^ *$1: *//p" <<<"$info"; }
 
 # Clicks and keys at client coordinates of the window.
 click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
-keys() { xdotool key --window "$id" --clearmodifiers "$@"; }
+keys() { xdotool key --clearmodifiers "$@"; }
 clipboard() { xclip -o -selection clipboard 2>/dev/null; }
 settext() { # x y text: replaces an edit's text
   click "$1" "$2"
   keys ctrl+a BackSpace
-  xdotool type --window "$id" --delay 5 "$3"
+  xdotool type --delay 5 "$3"
 }
 
 # Memo1's whole text through the clipboard. Wine hands it to X with its
