@@ -90,5 +90,5 @@ cmp -s "$work/plain.bin" "$work/plain.bin.qvx" && fail "Encode File left the byt
 
 click 616 140
 outcome "Decode File"
-cmp "$work/plain.bin" "$work/Decoded_plain.bin" || fail "Decode File did not bring the bytes back"
+cmp "$work/plain.bin" "$work/Decoded_plain.bin.qvx" || fail "Decode File did not bring the bytes back"
 kill -0 "$pid" || fail "the program ended"
