@@ -12,12 +12,17 @@ work=$(mktemp -d)
 pid=
 cleanup() {
   if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
   rm -rf "$work"
 }
 trap cleanup EXIT
 fail() { echo "realwindow: $*"; exit 1; }
 
 "$cmake" --install "$build" --prefix "$work/testbench" >/dev/null
+# A wine prefix of its own: one prefix has one desktop, which the suites
+# running offscreen beside this test would share.
+export WINEPREFIX="$work/wine"
+"$wine" wineboot --init >/dev/null 2>&1
 # The file the round trip encodes: bytes of every value, not a whole number
 # of any block size.
 head -c 300001 /dev/urandom >"$work/plain.bin"
