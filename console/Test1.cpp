@@ -1,20 +1,24 @@
 #include "Test1.h"
+#include "Test1names.h"
+#include "Test1text.h"
 
 #include "Test1state.h"
+#include "cancelkey.h"
 #include "convert.h"
 #include "encodedfile.h"
 #include "errorreport.h"
+#include "filedrops.h"
 #include "filenames.h"
 #include "memo.h"
 #include "opendialog.h"
 #include "platform.h"
+#include "revealtoggle.h"
 #include "textview.h"
 #include "ui_Test1.h"
+#include "windowfit.h"
 
-#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QIcon>
 #include <QStyle>
 #include <QStyleFactory>
 #include <string>
@@ -25,6 +29,7 @@ using namespace Qt::Literals::StringLiterals;
 TForm1 *Form1 = nullptr;
 
 bool cancelrequested = false;
+uint64_t lastdone = 0;
 int64_t starttick = 0;
 int64_t endtick = 0;
 QByteArray resultbuffer;
@@ -33,30 +38,6 @@ void releasestate()
 {
     resultbuffer = QByteArray();
 }
-
-namespace {
-
-QString fromutf16(const std::u16string &text)
-{
-    return QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-// The password box shows its text masked; the eye at its end reveals it.
-void addrevealtoggle(QLineEdit *edit)
-{
-    auto *reveal = edit->addAction(QIcon(u":/reveal.png"_s), QLineEdit::TrailingPosition);
-    reveal->setObjectName(u"revealpassword"_s);
-    reveal->setCheckable(true);
-    reveal->setToolTip(QCoreApplication::translate("TForm1", "Show password"));
-    QObject::connect(reveal, &QAction::toggled, edit, [edit, reveal](bool shown) {
-        edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-        reveal->setIcon(QIcon(shown ? u":/conceal.png"_s : u":/reveal.png"_s));
-        reveal->setToolTip(shown ? QCoreApplication::translate("TForm1", "Hide password")
-                                 : QCoreApplication::translate("TForm1", "Show password"));
-    });
-}
-
-} // namespace
 
 TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>())
 {
@@ -96,13 +77,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     // Fixed size, title bar with the system menu and the close box only.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                    Qt::CustomizeWindowHint);
-    setFixedSize(1106, 833);
-    move(619, 126);
-
-    // Captions size themselves to their text, as in the designer's toolkit,
-    // so a wider font than the designer's does not cut them off.
-    for (QWidget *caption : std::initializer_list<QWidget *>{Label1, Label2, Label3, CheckBox1})
-        caption->resize(caption->sizeHint().expandedTo(caption->size()));
+    // 1106 x 833 at 619,126 where the font and the screen allow.
+    windowfit::apply(*this, QSize(1106, 833), QPoint(619, 126), ProgressBar1);
     QFont font = Memo1->font();
     font.setFixedPitch(true);
     font.setStyleHint(QFont::TypeWriter);
@@ -111,7 +87,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
 
     // Kept out of the stored design: the password is a setting.
     Edit4->setText(qEnvironmentVariable("TESTBENCH_PASSWORD", u"90725146"_s));
-    addrevealtoggle(Edit4);
+    revealtoggle::add(Edit4);
+    for (QLineEdit *edit : {Edit1, Edit2, Edit3})
+        filedrops::accept(edit);
+    cancelkey::install(this, Button3);
 
     // Every handler through the error report: nothing may unwind through Qt.
     using errorreport::slot;
@@ -165,38 +144,6 @@ void TForm1::FormClose(QCloseEvent *event)
     event->accept();
 }
 
-void TForm1::refreshcontrols()
-{
-    locked = false;
-    CheckBox1->setEnabled(true);
-    Edit1->setEnabled(true);
-    Button9->setEnabled(true);
-    Edit3->setEnabled(true);
-    Button1->setEnabled(platform::fileexists(toutf8(Edit1->text())));
-    Edit4->setEnabled(true);
-    Button4->setEnabled(isv4kfile(toutf16(Edit3->text())));
-    Edit2->setEnabled(true);
-    Button10->setEnabled(true);
-    Button2->setEnabled(platform::fileexists(toutf8(Edit2->text())));
-    Button5->setEnabled(!Memo1->isempty());
-    Button6->setEnabled(!Memo2->isempty() && !resultbuffer.isEmpty());
-    Button7->setEnabled(!Memo1->isempty());
-    Button8->setEnabled(!Memo2->isempty() && !resultbuffer.isEmpty());
-    Button3->setEnabled(CheckBox1->isChecked());
-    QCoreApplication::processEvents();
-}
-
-void TForm1::setbusy()
-{
-    locked = true;
-    for (QWidget *control :
-         std::initializer_list<QWidget *>{CheckBox1, Edit1, Button9, Edit3, Button1, Edit4, Button4, Edit2,
-                                          Button10, Button2, Button5, Button6, Button7, Button8})
-        control->setEnabled(false);
-    Button3->setEnabled(CheckBox1->isChecked());
-    QCoreApplication::processEvents();
-}
-
 void TForm1::Button3Click()
 {
     cancelrequested = true;
@@ -206,16 +153,16 @@ void TForm1::Button9Click()
 {
     // A choice made while an operation runs would change the inputs it is
     // about to read.
-    if (running || !OpenDialog1->execute())
+    if (running || !OpenDialog1->execute(Edit1->text()))
         return;
     const QString chosen = OpenDialog1->filename();
     Edit1->setText(chosen);
-    Edit3->setText(fromutf16(core::encodedname(toutf16(chosen))));
+    Edit3->setText(encodedname(chosen));
 }
 
 void TForm1::Button10Click()
 {
-    if (!running && OpenDialog1->execute())
+    if (!running && OpenDialog1->execute(Edit2->text()))
         Edit2->setText(OpenDialog1->filename());
 }
 
@@ -253,24 +200,4 @@ TForm1::operationscope::~operationscope()
     form.running = false;
     if (std::exchange(form.closepending, false))
         form.close();
-}
-
-QString folderpart(const QString &path)
-{
-    return fromutf16(core::folderpart(toutf16(path)));
-}
-
-QString namepart(const QString &path)
-{
-    return fromutf16(core::namepart(toutf16(path)));
-}
-
-QString addbackslash(const QString &path)
-{
-    return fromutf16(core::addbackslash(toutf16(path)));
-}
-
-QString decodedname(const QString &encoded)
-{
-    return fromutf16(core::decodedname(toutf16(encoded)));
 }

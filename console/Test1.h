@@ -1,13 +1,17 @@
 // The console's main window: its controls, the rules that keep their enabled
-// states in step with the inputs, the choosing of files, Cancel and closing.
+// states in step with the inputs, the choosing of files, Cancel and closing,
+// and the members through which operations run in the frame.
 #pragma once
 
+#include "Test1frame.h"
 #include "qorvex.h"
+#include "reportformat.h"
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 class QCheckBox;
@@ -19,6 +23,7 @@ class QPushButton;
 class TMemo;
 class TOpenDialog;
 class textview;
+enum class enablerule;
 
 namespace Ui {
 class TForm1;
@@ -83,39 +88,35 @@ public:
     // Locks the inputs for an operation, then lets pending events run, so
     // that the locked window is drawn before the library call blocks.
     void setbusy();
+    // Whether rule enables its control now (Test1controls.h).
+    bool enabledby(enablerule rule);
 
     bool isv4kfile(std::u16string_view path);
     int64_t getfilesize(std::u16string_view path);
 
-    // The operation frame (Test1frame.cpp). An operation is a handler that
-    // starts with an operationscope and puts these steps in its own order:
-    //   reset, busy:  beginoperation()
-    //   hourglass:    showhourglass()
-    //   messages:     QCoreApplication::processEvents()
-    //   choice:       choosecallback()
-    //   lines:        Memo3->addline(...)
-    //   call:         starttick = platform::tickcount(); code = ..._qv(...);
-    //                 endtick = platform::tickcount();
-    //   after it:     addtiminglines(size, closing length)
-    // Its protected part runs through runprotected(), with the finishoperation
-    // of its family as the closing.
-
+    // The operation frame (Test1frame.h, Test1frame.cpp).
     // cancelrequested := false, then setbusy.
     void beginoperation();
     // The window's cursor becomes the hourglass; the closing restores it.
     void showhourglass();
     // progresscallback when CheckBox1 is checked now, else none.
     qv_progress choosecallback() const;
+    // Appends a line of the report block to Memo3.
+    void addlogline(const std::string &line);
     // Appends "Time: ", "Rate: " when more than 0 ms passed between starttick
-    // and endtick (size bytes over that time, in the locale's number format),
-    // and the closing line of closinglength "=" to Memo3.
-    void addtiminglines(double size, int closinglength);
+    // and endtick (size bytes over that time, in the locale's number format;
+    // for a call stoppedbycancel, lastdone bytes instead), and the closing
+    // line of closinglength "=" to Memo3. code is what the library returned.
+    void addtiminglines(double size, int64_t code, int closinglength);
+    // The same with the closing line of the operation's report.
+    void addtiminglines(double size, int64_t code, core::operation which);
 
     // The closings, one per family. Each refreshes the window, resets the
-    // progress bar, turns code into 240 when cancelrequested is set (after
-    // its refresh, which may still handle a Cancel click), restores the
-    // cursor and shows code and its system text in a modal box, returning
-    // once that is dismissed.
+    // progress bar, turns code into cancelledcode when stoppedbycancel
+    // (after its refresh, which may still handle a Cancel click), restores
+    // the cursor and shows code and its system text in a modal box over the
+    // window, returning once that is dismissed. A cancel request on a call
+    // that returned 0 adds latecanceltext on a line of its own below.
     // File operations; a uint32_t code (Delete File) is shown unsigned.
     void finishoperation(int32_t &code);
     void finishoperation(uint32_t &code);
@@ -162,43 +163,3 @@ private:
 
 // The one window of the program.
 extern TForm1 *Form1;
-
-// The library's progress callback: shows done of total on ProgressBar1 (a
-// 64-bit total scaled into the bar's 32-bit range), answers cancelrequested,
-// and lets pending events run once. Reaches the window through Form1.
-void progresscallback(uint64_t done, uint64_t total, qv_bool *cancel) noexcept;
-
-// An operation's protected part: closing runs whether body returns or
-// throws, and what body threw goes on after the closing (to the handler's
-// errorreport::run). The memory operations catch inside body instead, as
-// they discard such errors.
-template <class Body, class Closing> void runprotected(Body &&body, Closing &&closing)
-{
-    try {
-        body();
-    } catch (...) {
-        closing();
-        throw;
-    }
-    closing();
-}
-
-// The code an operation shows when its protected part failed before the
-// library call returned.
-inline constexpr int32_t nocode = -1;
-
-// The 36-characters-a-line text that Memo1 starts with, as UTF-8, CR LF
-// between the lines.
-QByteArray testtext();
-// Starts building it on a worker thread, so that it is ready by the time
-// the window is built; the next testtext() takes it from there.
-void preparetesttext();
-
-// Path helpers of the file choice: the folder part ends with the last
-// separator (empty when there is none), the name part is what follows it.
-QString folderpart(const QString &path);
-QString namepart(const QString &path);
-// Appends the separator to a non-empty text that does not end in one.
-QString addbackslash(const QString &path);
-// Decode File's output name: "Decoded_" before the name part.
-QString decodedname(const QString &encoded);

@@ -1,11 +1,15 @@
 // The file operations: Encode File, Delete File and Decode File, each run
 // in the operation frame.
 #include "Test1.h"
+#include "Test1frame.h"
+#include "Test1names.h"
 
 #include "Test1state.h"
 #include "convert.h"
-#include "memo.h"
+#include "messagebox.h"
 #include "platform.h"
+#include "reportformat.h"
+#include "tickclock.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -14,20 +18,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QByteArray header(int before, const char *name, int after)
+// The lines before the call: the header, the input's name and its size.
+void addinputlines(TForm1 &form, core::operation which, const QString &name, int64_t size)
 {
-    return QByteArray(before, '=') + ' ' + name + ' ' + QByteArray(after, '=');
-}
-
-// A name line carries the edit's text as the console's 8-bit text.
-QByteArray nameline(const char *prefix, const QString &name)
-{
-    return prefix + QByteArray::fromStdString(toutf8(name)) + '"';
-}
-
-QByteArray sizeline(int64_t size)
-{
-    return "FileSize: " + QByteArray::number(size) + " Byte";
+    form.addlogline(core::headerline(which));
+    form.addlogline(core::nameline("Filename: ", toutf8(name)));
+    form.addlogline(core::sizeline(which, size));
 }
 
 // Zero-terminated and never null, also for an empty text.
@@ -36,9 +32,33 @@ const char16_t *librarytext(const QString &text)
     return reinterpret_cast<const char16_t *>(text.utf16());
 }
 
+// The call of Encode File or Decode File between the two tick readings.
+int32_t callfilefunction(int32_t (*function)(const char16_t *, const char16_t *, const char16_t *,
+                                             qv_progress),
+                         const QString &source, const QString &destination, const QString &password,
+                         qv_progress callback)
+{
+    starttick = tickclock::now();
+    const int32_t code =
+        function(librarytext(source), librarytext(destination), librarytext(password), callback);
+    endtick = tickclock::now();
+    return code;
+}
+
 bool fileexists(const QString &name)
 {
     return platform::fileexists(toutf8(name));
+}
+
+// An output that exists is replaced only when the user says so.
+bool mayreplace(QWidget *parent, const QString &output)
+{
+    return !fileexists(output) || messagebox::askyesno(parent, output + u" exists. Replace it?"_s);
+}
+
+bool maydelete(QWidget *parent, const QString &name)
+{
+    return messagebox::askyesno(parent, u"Delete "_s + name + u" for good? It cannot be recovered."_s);
 }
 
 } // namespace
@@ -46,7 +66,8 @@ bool fileexists(const QString &name)
 void TForm1::Button1Click()
 {
     const operationscope scope(*this);
-    if (!scope || !fileexists(Edit1->text()))
+    // No to a question ends the click as silently as a failed precondition.
+    if (!scope || !fileexists(Edit1->text()) || !mayreplace(this, Edit3->text()))
         return;
     beginoperation();
     showhourglass();
@@ -57,17 +78,12 @@ void TForm1::Button1Click()
             const QString source = Edit1->text();
             const QString destination = Edit3->text();
             const QString password = Edit4->text();
-            Memo3->addline(header(26, "Encode File", 23));
-            Memo3->addline(nameline("Filename: \"", Edit1->text()));
             const int64_t size = getfilesize(toutf16(Edit1->text()));
-            Memo3->addline(sizeline(size));
+            addinputlines(*this, core::operation::encodefile, Edit1->text(), size);
             const qv_progress callback = choosecallback();
-            starttick = platform::tickcount();
-            code =
-                encodefile_qv(librarytext(source), librarytext(destination), librarytext(password), callback);
-            endtick = platform::tickcount();
-            Memo3->addline(nameline("Encoded Filename: \"", Edit3->text()));
-            addtiminglines(static_cast<double>(size), 58);
+            code = callfilefunction(&encodefile_qv, source, destination, password, callback);
+            addlogline(core::nameline("Encoded Filename: ", toutf8(Edit3->text())));
+            addtiminglines(static_cast<double>(size), code, core::operation::encodefile);
         },
         [&] { finishoperation(code); });
 }
@@ -75,14 +91,12 @@ void TForm1::Button1Click()
 void TForm1::Button2Click()
 {
     const operationscope scope(*this);
-    if (!scope || !fileexists(Edit2->text()))
+    if (!scope || !fileexists(Edit2->text()) || !maydelete(this, Edit2->text()))
         return;
     beginoperation();
     // Taken before the call: the size of the file that is then deleted.
     const int64_t size = getfilesize(toutf16(Edit2->text()));
-    Memo3->addline(header(25, "Delete File", 24));
-    Memo3->addline(nameline("Filename: \"", Edit2->text()));
-    Memo3->addline(sizeline(size));
+    addinputlines(*this, core::operation::deletefile, Edit2->text(), size);
     const qv_progress callback = choosecallback();
     showhourglass();
     QCoreApplication::processEvents();
@@ -91,10 +105,10 @@ void TForm1::Button2Click()
         [&] {
             QCoreApplication::processEvents();
             const QString path = Edit2->text();
-            starttick = platform::tickcount();
+            starttick = tickclock::now();
             code = deletefile_qv(librarytext(path), callback);
-            endtick = platform::tickcount();
-            addtiminglines(static_cast<double>(size), 59);
+            endtick = tickclock::now();
+            addtiminglines(static_cast<double>(size), code, core::operation::deletefile);
         },
         [&] { finishoperation(code); });
 }
@@ -104,18 +118,20 @@ void TForm1::Button4Click()
     const operationscope scope(*this);
     if (!scope || !isv4kfile(toutf16(Edit3->text())))
         return;
+    // Known before Edit1 is written, so that No leaves Edit1 as it was.
+    const QString derived = decodedname(Edit3->text());
+    if (!mayreplace(this, derived))
+        return;
     beginoperation();
     QCoreApplication::processEvents();
     // The write refreshes the window through Edit1's change, as typing
     // would; a click that this lets through finds the operation running.
     locked = false;
-    Edit1->setText(decodedname(Edit3->text()));
+    Edit1->setText(derived);
     setbusy();
     QCoreApplication::processEvents();
     const int64_t size = getfilesize(toutf16(Edit3->text()));
-    Memo3->addline(header(25, "Decode File", 25));
-    Memo3->addline(nameline("Filename: \"", Edit3->text()));
-    Memo3->addline(sizeline(size));
+    addinputlines(*this, core::operation::decodefile, Edit3->text(), size);
     const qv_progress callback = choosecallback();
     showhourglass();
     QCoreApplication::processEvents();
@@ -125,12 +141,9 @@ void TForm1::Button4Click()
             const QString destination = Edit1->text();
             const QString source = Edit3->text();
             const QString password = Edit4->text();
-            starttick = platform::tickcount();
-            code =
-                decodefile_qv(librarytext(source), librarytext(destination), librarytext(password), callback);
-            endtick = platform::tickcount();
-            Memo3->addline(nameline("Decoded Filename: \"", Edit1->text()));
-            addtiminglines(static_cast<double>(size), 58);
+            code = callfilefunction(&decodefile_qv, source, destination, password, callback);
+            addlogline(core::nameline("Decoded Filename: ", toutf8(Edit1->text())));
+            addtiminglines(static_cast<double>(size), code, core::operation::decodefile);
         },
         [&] { finishoperation(code); });
 }

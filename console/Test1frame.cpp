@@ -1,5 +1,5 @@
-// The frame every library operation runs in: progress, cancel, timing, the
-// common report lines and the closing with its outcome.
+#include "Test1frame.h"
+
 #include "Test1.h"
 
 #include "Test1state.h"
@@ -8,11 +8,14 @@
 #include "messagebox.h"
 #include "platform.h"
 #include "progressscale.h"
+#include "ratetext.h"
+#include "reportformat.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QLocale>
 #include <QProgressBar>
+#include <string>
 #include <utility>
 
 void progresscallback(uint64_t done, uint64_t total, qv_bool *cancel) noexcept
@@ -22,13 +25,20 @@ void progresscallback(uint64_t done, uint64_t total, qv_bool *cancel) noexcept
         Form1->ProgressBar1->setMaximum(maximum);
         Form1->ProgressBar1->setValue(position);
     }
+    lastdone = done;
     *cancel = cancelrequested ? 1 : 0;
     QCoreApplication::processEvents();
+}
+
+bool stoppedbycancel(int64_t code)
+{
+    return cancelrequested && code != 0;
 }
 
 void TForm1::beginoperation()
 {
     cancelrequested = false;
+    lastdone = 0;
     setbusy();
 }
 
@@ -42,26 +52,57 @@ qv_progress TForm1::choosecallback() const
     return CheckBox1->isChecked() ? &progresscallback : nullptr;
 }
 
-void TForm1::addtiminglines(double size, int closinglength)
+void TForm1::addlogline(const std::string &line)
+{
+    Memo3->addline(QByteArray::fromStdString(line));
+}
+
+void TForm1::addtiminglines(double size, int64_t code, core::operation which)
+{
+    addtiminglines(size, code, core::reportof(which).closinglength);
+}
+
+void TForm1::addtiminglines(double size, int64_t code, int closinglength)
 {
     const int64_t elapsed = endtick - starttick;
-    Memo3->addline("Time: " + QByteArray::number(elapsed) + " ms");
+    addlogline(core::timeline(elapsed));
     if (elapsed > 0) {
-        const double rate = size / (static_cast<double>(elapsed) * 1024.0);
-        Memo3->addline("Rate: " + QLocale().toString(rate, 'f', 2).toUtf8() + " MB/Sec");
+        // A stopped call worked through only part of its size.
+        const double worked = stoppedbycancel(code) ? static_cast<double>(lastdone) : size;
+        const double rate = worked / (static_cast<double>(elapsed) * 1024.0);
+        // The locale's own two characters, not its formatting: QLocale
+        // groups by two in en_IN, not at all below 10000 in es_ES, and uses
+        // native digits in ar_EG. C asks for no grouping.
+        const QLocale locale;
+        const std::string group = locale.numberOptions() & QLocale::OmitGroupSeparator
+                                      ? std::string()
+                                      : locale.groupSeparator().toStdString();
+        Memo3->addline(
+            "Rate: " +
+            QByteArray::fromStdString(core::ratetext(rate, locale.decimalPoint().toStdString(), group)) +
+            " MB/Sec");
     }
     Memo3->addline(QByteArray(closinglength, '='));
 }
 
 namespace {
 
-template <class Code> void checkandshow(TForm1 &form, Code &code)
+// The cancel check, the cursor and the outcome: the last steps of every
+// closing.
+template <class Code> void showoutcome(TForm1 &form, Code &code)
 {
-    if (cancelrequested)
-        code = 240;
+    // A request that came too late to stop the library: its work is done,
+    // and the outcome says so instead of hiding the success behind the
+    // cancelled code.
+    const bool late = cancelrequested && code == 0;
+    if (stoppedbycancel(code))
+        code = static_cast<Code>(cancelledcode);
     form.unsetCursor();
-    messagebox::showmessage(QString::number(code) + u' ' +
-                            QString::fromUtf8(platform::systemmessage(static_cast<uint32_t>(code))));
+    QString text = QString::number(code) + u' ' +
+                   QString::fromUtf8(platform::systemmessage(static_cast<uint32_t>(code)));
+    if (late)
+        text += u'\n' + latecanceltext;
+    messagebox::showmessage(&form, text);
 }
 
 } // namespace
@@ -70,14 +111,14 @@ void TForm1::finishoperation(int32_t &code)
 {
     refreshcontrols();
     ProgressBar1->setValue(0);
-    checkandshow(*this, code);
+    showoutcome(*this, code);
 }
 
 void TForm1::finishoperation(uint32_t &code)
 {
     refreshcontrols();
     ProgressBar1->setValue(0);
-    checkandshow(*this, code);
+    showoutcome(*this, code);
 }
 
 void TForm1::finishoperation(int32_t &code, qv_stream *&input, qv_stream *&output)
@@ -87,7 +128,7 @@ void TForm1::finishoperation(int32_t &code, qv_stream *&input, qv_stream *&outpu
     delete static_cast<memorystream *>(std::exchange(input, nullptr));
     delete static_cast<memorystream *>(std::exchange(output, nullptr));
     refreshcontrols();
-    checkandshow(*this, code);
+    showoutcome(*this, code);
 }
 
 void TForm1::finishoperation(int32_t &code, std::unique_ptr<uint8_t[]> &input,
@@ -97,5 +138,5 @@ void TForm1::finishoperation(int32_t &code, std::unique_ptr<uint8_t[]> &input,
     output.reset();
     ProgressBar1->setValue(0);
     refreshcontrols();
-    checkandshow(*this, code);
+    showoutcome(*this, code);
 }

@@ -2,13 +2,14 @@
 // operation frame. Their protected part discards whatever error is raised
 // in it: the closing still runs and shows the outcome.
 #include "Test1.h"
+#include "Test1frame.h"
 
 #include "Test1state.h"
 #include "convert.h"
 #include "memo.h"
-#include "platform.h"
 #include "textoperations.h"
 #include "textview.h"
+#include "tickclock.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -31,8 +32,8 @@ std::unique_ptr<uint8_t[]> allocatebuffer(size_t size)
 // length comes back out to take, whatever the library returned or wrote
 // beyond it. The buffers have extra bytes of room each.
 template <class Source, class Take>
-void runmemory(TForm1 &form, const char *name, memoryfunction function, size_t extra, Source source,
-               Take take)
+void runmemoryoperation(TForm1 &form, core::operation which, memoryfunction function, size_t extra,
+                        Source source, Take take)
 {
     form.beginoperation();
     const QString password = form.Edit4->text();
@@ -53,12 +54,12 @@ void runmemory(TForm1 &form, const char *name, memoryfunction function, size_t e
     try {
         std::memcpy(inbuffer.get(), input.constData(), length);
         const qv_progress callback = form.choosecallback();
-        form.Memo3->addline(operationheader(name));
-        form.Memo3->addline("Memory Size: " + QByteArray::number(length) + " Byte");
-        starttick = platform::tickcount();
+        form.addlogline(core::headerline(which));
+        form.addlogline(core::sizeline(which, length));
+        starttick = tickclock::now();
         code = function(inbuffer.get(), outbuffer.get(), length, toutf16(password).data(), callback);
-        endtick = platform::tickcount();
-        form.addtiminglines(static_cast<double>(length), textclosinglength);
+        endtick = tickclock::now();
+        form.addtiminglines(static_cast<double>(length), code, which);
         take(QByteArray(reinterpret_cast<const char *>(outbuffer.get()), length));
     } catch (...) {
         // Dropped: no message and no report line; the outcome follows.
@@ -73,8 +74,8 @@ void TForm1::Button7Click()
     const operationscope scope(*this);
     if (!scope)
         return;
-    runmemory(
-        *this, "Encode Memory", &encodeMemory_qv, 1, [this] { return Memo1->text(); },
+    runmemoryoperation(
+        *this, core::operation::encodememory, &encodeMemory_qv, 1, [this] { return Memo1->text(); },
         [this](const QByteArray &output) {
             resultbuffer = output;
             showencoded(*Memo2, resultbuffer);
@@ -87,7 +88,7 @@ void TForm1::Button8Click()
     if (!scope)
         return;
     // Its own copy: the input stays what it was, whatever runs during the call.
-    runmemory(
-        *this, "Decode Memory", &decodeMemory_qv, 2, [] { return resultbuffer; },
+    runmemoryoperation(
+        *this, core::operation::decodememory, &decodeMemory_qv, 2, [] { return resultbuffer; },
         [this](const QByteArray &output) { Memo2->setText(output); });
 }

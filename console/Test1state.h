@@ -3,7 +3,6 @@
 #pragma once
 
 #include "encodedfile.h"
-#include "progressscale.h"
 #include "qorvex.h"
 
 #include <QByteArray>
@@ -12,6 +11,10 @@
 
 // Set by Cancel and by closing the window; cleared when an operation opens.
 extern bool cancelrequested;
+
+// The done of the running call's last progress report, 0 until one comes:
+// how far a cancelled call got.
+extern uint64_t lastdone;
 
 // Millisecond ticks taken around a library call.
 extern int64_t starttick;
@@ -22,9 +25,6 @@ extern QByteArray resultbuffer;
 
 // What the library writes at offset 0 of every encoded file.
 using core::fileheader;
-
-// The progress bar holds signed 32-bit values; totals are scaled below this.
-using core::progressdivisor;
 
 // Gives back what the state holds, as the program ends.
 void releasestate();

@@ -2,14 +2,15 @@
 // operation frame. The library gets the addresses of the two stream
 // variables, so after the call everything goes through them.
 #include "Test1.h"
+#include "Test1frame.h"
 
 #include "Test1state.h"
 #include "convert.h"
 #include "memo.h"
 #include "memorystream.h"
-#include "platform.h"
 #include "textoperations.h"
 #include "textview.h"
+#include "tickclock.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -52,7 +53,7 @@ QByteArray readback(qv_stream *stream)
 
 // From the new streams to the read-back: both streams, the call with its
 // lines, and what the output stream then holds.
-QByteArray runstreams(TForm1 &form, const char *name, streamfunction function, const QString &password,
+QByteArray runstreams(TForm1 &form, core::operation which, streamfunction function, const QString &password,
                       qv_stream *&input, qv_stream *&output, int32_t &code, const QByteArray &data)
 {
     auto *created = new memorystream;
@@ -60,18 +61,18 @@ QByteArray runstreams(TForm1 &form, const char *name, streamfunction function, c
     output = new memorystream;
     writeinput(*created, data);
     const qv_progress callback = form.choosecallback();
-    form.Memo3->addline(operationheader(name));
-    form.Memo3->addline("Stream Size: " + QByteArray::number(streamsize(input)) + " Byte");
-    starttick = platform::tickcount();
+    form.addlogline(core::headerline(which));
+    form.addlogline(core::sizeline(which, streamsize(input)));
+    starttick = tickclock::now();
     code = function(&input, &output, toutf16(password).data(), callback);
-    endtick = platform::tickcount();
-    form.addtiminglines(static_cast<double>(streamsize(input)), textclosinglength);
+    endtick = tickclock::now();
+    form.addtiminglines(static_cast<double>(streamsize(input)), code, which);
     return readback(output);
 }
 
-// From the lock to the closing, which frees whatever the two variables then
-// hold; body is the protected part.
-template <class Body> void runlocked(TForm1 &form, Body body)
+// A stream operation in the frame, from the lock to the closing, which frees
+// whatever the two variables then hold; body is the protected part.
+template <class Body> void runstreamoperation(TForm1 &form, Body body)
 {
     form.beginoperation();
     form.showhourglass();
@@ -89,11 +90,11 @@ void TForm1::Button5Click()
     const operationscope scope(*this);
     if (!scope)
         return;
-    runlocked(*this, [this](qv_stream *&input, qv_stream *&output, int32_t &code) {
+    runstreamoperation(*this, [this](qv_stream *&input, qv_stream *&output, int32_t &code) {
         Memo2->clear();
         const QString password = Edit4->text();
-        resultbuffer = runstreams(*this, "Encode Stream", &encodeStream_qv, password, input, output, code,
-                                  Memo1->text());
+        resultbuffer = runstreams(*this, core::operation::encodestream, &encodeStream_qv, password, input,
+                                  output, code, Memo1->text());
         showencoded(*Memo2, resultbuffer);
     });
 }
@@ -105,8 +106,8 @@ void TForm1::Button6Click()
         return;
     Memo2->clear();
     const QString password = Edit4->text();
-    runlocked(*this, [this, &password](qv_stream *&input, qv_stream *&output, int32_t &code) {
-        Memo2->setText(runstreams(*this, "Decode Stream", &decodeStream_qv, password, input, output, code,
-                                  resultbuffer));
+    runstreamoperation(*this, [this, &password](qv_stream *&input, qv_stream *&output, int32_t &code) {
+        Memo2->setText(runstreams(*this, core::operation::decodestream, &decodeStream_qv, password, input,
+                                  output, code, resultbuffer));
     });
 }

@@ -1,5 +1,6 @@
 // The text Memo1 starts with, built on a worker while the window is made.
-#include "Test1.h"
+#include "Test1text.h"
+
 #include "testtext.h"
 
 #include <future>

@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QString>
 
-void errorreport::report(const std::exception_ptr &escaped) noexcept
+void errorreport::report(const std::exception_ptr &escaped, QWidget *parent) noexcept
 {
     QString text;
     try {
@@ -15,5 +15,5 @@ void errorreport::report(const std::exception_ptr &escaped) noexcept
     } catch (...) {
         text = QCoreApplication::translate("errorreport", "An unknown error occurred.");
     }
-    messagebox::showerror(text);
+    messagebox::showerror(parent, text);
 }

@@ -7,26 +7,29 @@
 #include <exception>
 #include <utility>
 
+class QWidget;
+
 namespace errorreport {
 
-// Shows the escaped error's message. A report that fails itself ends the
-// program rather than unwinding through Qt.
-void report(const std::exception_ptr &escaped) noexcept;
+// Shows the escaped error's message, over parent while that is shown. A
+// report that fails itself ends the program rather than unwinding through Qt.
+void report(const std::exception_ptr &escaped, QWidget *parent) noexcept;
 
 // Runs an event handler; nothing it throws gets past this.
-template <class Handler> void run(Handler &&handler) noexcept
+template <class Handler> void run(Handler &&handler, QWidget *parent = nullptr) noexcept
 {
     try {
         std::forward<Handler>(handler)();
     } catch (...) {
-        report(std::current_exception());
+        report(std::current_exception(), parent);
     }
 }
 
-// The slot to connect for a handler of object: object->*handler through run().
-template <class Object> auto slot(Object *object, void (Object::*handler)())
+// The slot to connect for a handler of window: window->*handler through
+// run(), reporting over the window.
+template <class Window> auto slot(Window *window, void (Window::*handler)())
 {
-    return [object, handler] { run([&] { (object->*handler)(); }); };
+    return [window, handler] { run([&] { (window->*handler)(); }, window); };
 }
 
 } // namespace errorreport

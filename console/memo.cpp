@@ -106,12 +106,12 @@ void TMemo::setwordwrap(bool on)
 {
     setWrapMode(on ? WrapWord : WrapNone);
     // QScintilla resets the scroll bars whenever wrapping changes.
-    setscrollbars(m_scrollbars);
+    setscrollbars(scrollbarson);
 }
 
 void TMemo::setscrollbars(bool on)
 {
-    m_scrollbars = on;
+    scrollbarson = on;
     send(SCI_SETHSCROLLBAR, on);
     send(SCI_SETVSCROLLBAR, on);
     // The horizontal bar comes when a line is wider than the view: once

@@ -31,7 +31,7 @@ public:
     bool wordwrap() const { return wrapMode() != WrapNone; }
     void setwordwrap(bool on);
     // Scroll bars: the vertical one always, the horizontal one when needed.
-    bool scrollbars() const { return m_scrollbars; }
+    bool scrollbars() const { return scrollbarson; }
     void setscrollbars(bool on);
 
     // The widget's font is also the text's.
@@ -49,5 +49,5 @@ private:
     const char *bytes() const;
     template <class Write> void quietly(Write write);
 
-    bool m_scrollbars = true;
+    bool scrollbarson = true;
 };

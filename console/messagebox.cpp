@@ -1,7 +1,5 @@
 #include "messagebox.h"
 
-#include "Test1.h"
-
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <utility>
@@ -11,34 +9,52 @@ namespace {
 
 std::function<void(QMessageBox &)> s_answer;
 
-void show(QMessageBox::Icon icon, const QString &text)
+// The button that closed the box: NoButton when none did. A question's
+// defaultbutton is also what Escape and the close box answer.
+QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &text,
+                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                 QMessageBox::StandardButton defaultbutton = QMessageBox::NoButton)
 {
-    // Centred on the window while it is shown. Once it has closed (an error
-    // report after a close during a call) the box stands alone, so that
-    // dismissing it, as the last window, ends the program.
-    QWidget *parent = Form1 && Form1->isVisible() ? Form1 : nullptr;
-    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok, parent);
+    // Once the window has closed (an error report after a close during a
+    // call) the box stands alone, so that dismissing it, as the last
+    // window, ends the program.
+    if (parent && !parent->isVisible())
+        parent = nullptr;
+    QMessageBox box(icon, QGuiApplication::applicationDisplayName(), text, buttons, parent);
+    if (defaultbutton != QMessageBox::NoButton) {
+        box.setDefaultButton(defaultbutton);
+        box.setEscapeButton(defaultbutton);
+    }
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
+    // The code and its text can be copied into a bug report.
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     if (s_answer) {
         // A copy: the answer may replace itself.
         const auto answer = s_answer;
         answer(box);
-        return;
+    } else {
+        box.exec();
     }
-    box.exec();
+    return box.standardButton(box.clickedButton());
 }
 
 } // namespace
 
-void showmessage(const QString &text)
+void showmessage(QWidget *parent, const QString &text)
 {
-    show(QMessageBox::NoIcon, text);
+    show(parent, QMessageBox::NoIcon, text);
 }
 
-void showerror(const QString &text)
+void showerror(QWidget *parent, const QString &text)
 {
-    show(QMessageBox::Critical, text);
+    show(parent, QMessageBox::Critical, text);
+}
+
+bool askyesno(QWidget *parent, const QString &question)
+{
+    return show(parent, QMessageBox::Question, question, QMessageBox::Yes | QMessageBox::No,
+                QMessageBox::No) == QMessageBox::Yes;
 }
 
 void setanswerer(std::function<void(QMessageBox &)> answer)

@@ -15,19 +15,26 @@ public:
     explicit TOpenDialog(QWidget *parent);
 
     // True when a file was chosen; filename() then holds its full name.
-    bool execute();
-    QString filename() const { return m_filename; }
+    // The dialog opens in startfolder(named).
+    bool execute(const QString &named = {});
+    QString filename() const { return chosenname; }
 
-    // Built on first use and kept, so that it opens where it was left.
+    // Built on first use and kept, so that it opens where it was left when
+    // startfolder has nothing better.
     QFileDialog *dialog();
+
+    // The folder of the file that named names (named itself when it is a
+    // folder), when that folder exists; else the folder of the last choice,
+    // when it still exists; else empty. Nothing of it outlives the process.
+    QString startfolder(const QString &named) const;
 
     // The next execute() answers this without showing anything; an empty
     // name answers as a cancelled dialog.
     static void setnextanswer(const QString &filename);
 
 private:
-    QWidget *m_parent;
-    QFileDialog *m_dialog = nullptr;
-    QString m_filename;
-    static std::optional<QString> s_nextanswer;
+    QWidget *owner;
+    QFileDialog *filedialog = nullptr;
+    QString chosenname;
+    static std::optional<QString> nextanswer;
 };

@@ -21,8 +21,8 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::Paint && !m_seen) {
-            m_seen = true;
+        if (event->type() == QEvent::Paint && !seen) {
+            seen = true;
             // Queued: runs once this paint has been flushed.
             QTimer::singleShot(0, QCoreApplication::instance(), [] {
                 std::fputs("shown\n", stdout);
@@ -35,5 +35,5 @@ protected:
 
 private:
     explicit showprobe(QObject *parent) : QObject(parent) {}
-    bool m_seen = false;
+    bool seen = false;
 };

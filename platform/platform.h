@@ -19,7 +19,8 @@ bool fileexists(std::string_view utf8path);
 
 // Size of the first directory entry that matches path, from the directory,
 // never by reading the file; -1 when nothing matches. The last part of the
-// path may hold the wildcards * and ?.
+// path may hold the wildcards * and ?; where a name may hold them too (POSIX),
+// an entry of exactly that name is the match.
 int64_t findfilesize(std::string_view utf8path);
 
 // A file opened for reading with no sharing: nobody else may hold it while
@@ -41,6 +42,10 @@ int64_t tickcount();
 // The system's text for a result code, in UTF-8, without a trailing line
 // break; empty when the system has none.
 std::string systemmessage(uint32_t code);
+
+// The system error code the console shows for a call the user cancelled,
+// whatever the library returned.
+inline constexpr uint32_t cancelledcode = 240;
 
 // Path rules of this system: which characters end a folder part, and the
 // one that joins a folder to a name.

@@ -1,16 +1,41 @@
 #!/usr/bin/env bash
-# Installs every Debian package the project builds, tests and benchmarks with.
+# Installs the Debian packages of one group:
+#   console  what building and running the console takes (scripts/run.sh)
+#   all      that and what the tests, the benchmarks, the fuzz and Windows
+#            builds and the tree's tools take (scripts/test.sh); the default
+# With --dry-run it only lists the packages of the group that are missing.
 # Safe to run again: nothing is installed when nothing is missing.
 set -euo pipefail
 
-packages=(
-  build-essential g++ cmake ninja-build pkg-config git
+usage="usage: setup.sh [console|all] [--dry-run]"
+group=all
+dryrun=false
+for arg in "$@"; do
+  case "$arg" in
+    console | all) group=$arg ;;
+    --dry-run) dryrun=true ;;
+    *) echo "setup.sh: unknown argument '$arg'; $usage" >&2; exit 2 ;;
+  esac
+done
+
+# Building the console and the library, and showing the console: its fonts,
+# and the virtual X server for a machine without a display.
+console=(
+  build-essential g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libqscintilla2-qt6-dev
   libgcrypt20-dev
-  clang libclang-rt-14-dev clang-format
-  xvfb xauth x11-utils xdotool
   fonts-liberation fonts-dejavu-core
+  xvfb xauth
+)
+
+# Everything else: clang for the fuzz build, the X tools of the window tests
+# (python3 sends the close request of the real-window operations test),
+# the benchmarks' rivals, mingw-w64 and wine64 for the Windows build, and
+# imagemagick for pictures of the window.
+tests=(
+  git clang libclang-rt-14-dev clang-format
+  x11-utils xdotool python3 imagemagick
   age openssl coreutils util-linux
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libgcrypt-mingw-w64-dev mingw-w64-tools
   wine64 icoutils doctest-dev
@@ -18,10 +43,17 @@ packages=(
   xclip
 )
 
+packages=("${console[@]}")
+[ "$group" = all ] && packages+=("${tests[@]}")
+
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+if $dryrun; then
+  [ ${#missing[@]} -eq 0 ] || printf '%s\n' "${missing[@]}"
+  exit 0
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then

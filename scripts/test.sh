@@ -2,7 +2,7 @@
 # Sets everything up, builds every configuration and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh all
 
 jobs=$(nproc)
 # The Windows build's tests run under wine64 in a prefix of their own, made

@@ -85,12 +85,14 @@ int64_t findfilesize(std::string_view utf8path)
     const size_t slash = path->rfind('/');
     const size_t namestart = slash == std::string::npos ? 0 : slash + 1;
     const std::string_view name = std::string_view(*path).substr(namestart);
-    // Wildcards count in the last part only; in the folder part they are
-    // ordinary characters of a POSIX name.
-    if (name.find_first_of("*?") == std::string_view::npos) {
-        int64_t size;
-        return entrysize(AT_FDCWD, path->c_str(), size) ? size : -1;
-    }
+    // * and ? are ordinary characters of a POSIX name: a name that exists as
+    // written is its own entry, and only one that nothing has is a pattern.
+    int64_t size;
+    if (entrysize(AT_FDCWD, path->c_str(), size))
+        return size;
+    // Wildcards count in the last part only.
+    if (name.find_first_of("*?") == std::string_view::npos)
+        return -1;
     return searchsize(path->substr(0, namestart), name);
 }
 

@@ -27,7 +27,7 @@ std::string systemmessage(uint32_t code)
         return "One of the values passed is not valid.";
     case 112:
         return "The disk has no room left.";
-    case 240:
+    case cancelledcode:
         return "The call was stopped on request before it completed.";
     case 1223:
         return "The user stopped the operation.";

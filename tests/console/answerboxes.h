@@ -1,5 +1,6 @@
 // Answers every message box of the program as it is shown, and keeps what
-// each one held, so tests never wait on a real box.
+// each one held, so tests never wait on a real box. A question (Yes and No)
+// gets reply.
 #pragma once
 
 #include "messagebox.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 #include <functional>
 #include <vector>
@@ -21,14 +23,23 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         Qt::WindowModality modality;
+        QWidget *parent;
+        QMessageBox::StandardButton defaultbutton;
+        QMessageBox::StandardButton escapebutton;
+
+        bool question() const { return buttons.testFlag(QMessageBox::Yes); }
     };
 
     answerboxes()
     {
         messagebox::setanswerer([this](QMessageBox &shown) {
-            boxes.push_back({shown.icon(), shown.text(), shown.standardButtons(), shown.windowModality()});
+            boxes.push_back({shown.icon(), shown.text(), shown.standardButtons(), shown.windowModality(),
+                             shown.parentWidget(), shown.standardButton(shown.defaultButton()),
+                             shown.standardButton(shown.escapeButton())});
             if (whileshown)
                 whileshown();
+            if (QAbstractButton *answer = boxes.back().question() ? shown.button(reply) : nullptr)
+                answer->click();
         });
     }
     ~answerboxes() { messagebox::setanswerer({}); }
@@ -42,13 +53,28 @@ public:
             all << each.text;
         return all;
     }
+    // The questions asked, and the other boxes: outcomes and error reports.
+    QStringList questions() const { return texts(true); }
+    QStringList outcomes() const { return texts(false); }
 
     std::vector<box> boxes;
+    QMessageBox::StandardButton reply = QMessageBox::Yes;
     // Runs while a box is up, before it is dismissed.
     std::function<void()> whileshown;
+
+private:
+    QStringList texts(bool questions) const
+    {
+        QStringList some;
+        for (const box &each : boxes)
+            if (each.question() == questions)
+                some << each.text;
+        return some;
+    }
 };
 
-// Lets the boxes really run, and clicks OK on each once it is up.
+// Lets the boxes really run, and clicks OK on each once it is up, Yes on a
+// question.
 class clickok : public QObject
 {
 public:
@@ -63,8 +89,9 @@ protected:
         auto *box = qobject_cast<QMessageBox *>(watched);
         if (box && event->type() == QEvent::Show) {
             seen << box->text();
-            QMetaObject::invokeMethod(box->button(QMessageBox::Ok), &QAbstractButton::click,
-                                      Qt::QueuedConnection);
+            QAbstractButton *answer = box->button(QMessageBox::Ok);
+            QMetaObject::invokeMethod(answer ? answer : box->button(QMessageBox::Yes),
+                                      &QAbstractButton::click, Qt::QueuedConnection);
         }
         return false;
     }

@@ -127,40 +127,40 @@ extern "C" {
 int32_t encodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
                       qv_progress callback)
 {
-    return fakeqorvex::filecall("encodefile_qv", source, destination, password, callback);
+    return fakeqorvex::filecall(__func__, source, destination, password, callback);
 }
 
 int32_t decodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
                       qv_progress callback)
 {
-    return fakeqorvex::filecall("decodefile_qv", source, destination, password, callback);
+    return fakeqorvex::filecall(__func__, source, destination, password, callback);
 }
 
 uint32_t deletefile_qv(const char16_t *path, qv_progress callback)
 {
     const char16_t none = 0;
-    return static_cast<uint32_t>(fakeqorvex::filecall("deletefile_qv", path, &none, &none, callback));
+    return static_cast<uint32_t>(fakeqorvex::filecall(__func__, path, &none, &none, callback));
 }
 
 int32_t encodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password, qv_progress callback)
 {
-    return fakeqorvex::streamcall("encodeStream_qv", input, output, password, callback);
+    return fakeqorvex::streamcall(__func__, input, output, password, callback);
 }
 
 int32_t decodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password, qv_progress callback)
 {
-    return fakeqorvex::streamcall("decodeStream_qv", input, output, password, callback);
+    return fakeqorvex::streamcall(__func__, input, output, password, callback);
 }
 
 int32_t encodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,
                         qv_progress callback)
 {
-    return fakeqorvex::memorycall("encodeMemory_qv", input, output, length, password, callback);
+    return fakeqorvex::memorycall(__func__, input, output, length, password, callback);
 }
 
 int32_t decodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,
                         qv_progress callback)
 {
-    return fakeqorvex::memorycall("decodeMemory_qv", input, output, length, password, callback);
+    return fakeqorvex::memorycall(__func__, input, output, length, password, callback);
 }
 }

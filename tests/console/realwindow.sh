@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The real program, bound to the real library, on an X server (run it under
-# xvfb-run -a): its window shows with its title, its fixed client size, its
-# place and its icon.
+# The real program, bound to the real library, on an X server larger than
+# the window (run it under xvfb-run -a -s "-screen 0 1920x1080x24"): its
+# window shows with its title, its fixed client size, its place and its icon.
 set -euo pipefail
 program=$1
 

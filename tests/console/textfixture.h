@@ -3,14 +3,9 @@
 // boxes answered, and the log lines it wrote.
 #pragma once
 
-#include "Test1.h"
-#include "Test1state.h"
 #include "answerboxes.h"
 #include "errorreport.h"
-#include "fakeqorvex.h"
-#include "memo.h"
-#include "platform.h"
-#include "textview.h"
+#include "windowfixture.h"
 
 #include <QByteArrayList>
 #include <QCheckBox>
@@ -43,25 +38,11 @@ inline const std::array<textoperation, 4> textoperations{{
     {"Decode Memory", "decodeMemory_qv", &TForm1::Button8, &TForm1::Button8Click, false, false},
 }};
 
-inline QString withmessage(int32_t code)
-{
-    return QString::number(code) + u' ' +
-           QString::fromUtf8(platform::systemmessage(static_cast<uint32_t>(code)));
-}
-
-// The window idle as a test starts: Memo1 holding memo1, the other memos
-// and resultbuffer empty, the callback on, the scripted library fresh.
+// The window idle as a test starts, Memo1 holding memo1.
 inline void idlewindow(TForm1 &form, const QByteArray &memo1)
 {
-    fakeqorvex::reset();
-    resultbuffer.clear();
-    cancelrequested = false;
-    QLocale::setDefault(QLocale::c());
-    form.CheckBox1->setChecked(true);
+    idlewindow(form);
     form.Memo1->settext(memo1);
-    form.Memo2->clear();
-    form.Memo3->clear();
-    form.refreshcontrols();
 }
 
 // As an encode leaves the window: resultbuffer holds bytes and Memo2 shows

@@ -1,13 +1,9 @@
 // Encode File, Delete File and Decode File through the window, against the
 // scripted library: their log blocks, preconditions, cancel, codes, the
 // derived name, errors inside the call and one operation at a time.
-#include "Test1.h"
-#include "Test1state.h"
 #include "answerboxes.h"
-#include "fakeqorvex.h"
-#include "memo.h"
 #include "opendialog.h"
-#include "platform.h"
+#include "windowfixture.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -20,7 +16,6 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -32,24 +27,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 const QString password = u"pass\u00E9 1"_s;
-
-QString withmessage(qint64 shown, uint32_t code)
-{
-    return QString::number(shown) + u' ' + QString::fromUtf8(platform::systemmessage(code));
-}
-
-// The controls that refreshcontrols sets and that are enabled now, by name.
-QString enabledcontrols(const TForm1 &form)
-{
-    QStringList on;
-    for (const QWidget *control : std::initializer_list<const QWidget *>{
-             form.CheckBox1, form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Button1, form.Button2,
-             form.Button3, form.Button4, form.Button5, form.Button6, form.Button7, form.Button8, form.Button9,
-             form.Button10})
-        if (control->isEnabled())
-            on << control->objectName();
-    return on.join(u' ');
-}
 
 void writefile(const QString &name, const QByteArray &bytes)
 {
@@ -77,7 +54,6 @@ class tst_fileoperations : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void logblocks_data();
@@ -86,6 +62,8 @@ private slots:
     void busyduringcall();
     void preconditions_data();
     void preconditions();
+    void confirmations_data();
+    void confirmations();
     void cancel_data();
     void cancel();
     void nocallback_data();
@@ -108,39 +86,30 @@ private:
     QPushButton *button(const QString &operation) const;
     // Points the edits at usable files for operation and refreshes.
     void prepare(const QString &operation);
-    // Runs operation through its button while answering the outcome box.
-    QStringList run(const QString &operation);
+    // Runs operation through its button while answering its boxes, a
+    // question with reply: the outcome and error boxes, the questions asked
+    // kept in asked.
+    QStringList run(const QString &operation, QMessageBox::StandardButton reply = QMessageBox::Yes);
     QString path(const QString &name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
-    std::unique_ptr<TForm1> form;
+    const std::unique_ptr<TForm1> form = shownwindow();
+    QStringList asked;
 };
 
 void tst_fileoperations::initTestCase()
 {
     QVERIFY(dir.isValid());
-    form = std::make_unique<TForm1>();
-    form->show();
-}
-
-void tst_fileoperations::cleanupTestCase()
-{
-    form.reset();
 }
 
 void tst_fileoperations::init()
 {
     Form1 = form.get();
-    fakeqorvex::reset();
-    cancelrequested = false;
-    QLocale::setDefault(QLocale::c());
-    form->CheckBox1->setChecked(true);
     form->Edit1->clear();
     form->Edit2->clear();
     form->Edit3->clear();
     form->Edit4->setText(password);
-    form->Memo3->clear();
-    form->refreshcontrols();
+    idlewindow(*form);
     writefile(path(u"plain.bin"_s), QByteArray(1000, 'p'));
     writefile(path(u"victim.bin"_s), QByteArray(300, 'v'));
     writefile(path(u"encoded.bin"_s), encodedbytes());
@@ -173,11 +142,13 @@ void tst_fileoperations::prepare(const QString &operation)
     QVERIFY(button(operation)->isEnabled());
 }
 
-QStringList tst_fileoperations::run(const QString &operation)
+QStringList tst_fileoperations::run(const QString &operation, QMessageBox::StandardButton reply)
 {
     answerboxes answers;
+    answers.reply = reply;
     button(operation)->click();
-    return answers.texts();
+    asked = answers.questions();
+    return answers.outcomes();
 }
 
 void tst_fileoperations::logblocks_data()
@@ -203,29 +174,19 @@ void tst_fileoperations::logblocks()
     if (emptyoutput)
         form->Edit3->clear();
     form->Memo3->addline("earlier block");
-    const QByteArray earlier = form->Memo3->text();
     QString derived = path(u"Decoded_encoded.bin"_s);
 
-    // A call of 0 ms is almost always what an instant call gives; the clock
-    // may tick between the two readings, so it gets a few tries.
-    QStringList shown;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        fakeqorvex::reset();
-        form->Memo3->settext(earlier);
-        writefile(path(u"victim.bin"_s), QByteArray(300, 'v'));
-        form->refreshcontrols();
-        fakeqorvex::next().code = 13;
-        fakeqorvex::next().during = [&] {
-            if (operation == u"delete"_s)
-                QFile::remove(path(u"victim.bin"_s));
-            if (slow)
-                QThread::msleep(3);
-        };
-        shown = run(operation);
-        if (slow || endtick == starttick)
-            break;
-    }
-    QCOMPARE(shown, QStringList{withmessage(13, 13)});
+    // The clock stands still unless the call moves it on.
+    steppedclock clock;
+    fakeqorvex::next().code = 13;
+    fakeqorvex::next().during = [&] {
+        if (operation == u"delete"_s)
+            QFile::remove(path(u"victim.bin"_s));
+        if (slow)
+            clock.advance(3);
+    };
+    const QStringList shown = run(operation);
+    QCOMPARE(shown, QStringList{withmessage(13)});
     const int64_t elapsed = endtick - starttick;
     QCOMPARE(elapsed > 0, slow);
 
@@ -354,6 +315,7 @@ void tst_fileoperations::preconditions()
     for (const bool cancel : {false, true}) {
         cancelrequested = cancel;
         QVERIFY(run(operation).isEmpty());
+        QVERIFY(asked.isEmpty());
         QCOMPARE(cancelrequested, cancel);
     }
     QCOMPARE(form->Memo3->text(), QByteArray("before"));
@@ -365,42 +327,129 @@ void tst_fileoperations::preconditions()
         QVERIFY(QDir().rmdir(file));
 }
 
+void tst_fileoperations::confirmations_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QMessageBox::StandardButton>("reply");
+    QTest::addColumn<QString>("question");
+    const QString encoded = path(u"out.enc"_s);
+    const QString decoded = path(u"Decoded_encoded.bin"_s);
+    const QString replace = u" exists. Replace it?"_s;
+    const QString remove = u"Delete "_s + path(u"victim.bin"_s) + u" for good? It cannot be recovered."_s;
+    for (const QMessageBox::StandardButton reply : {QMessageBox::No, QMessageBox::Yes}) {
+        const char *answer = reply == QMessageBox::Yes ? "Yes" : "No";
+        QTest::addRow("encode, output exists, %s", answer)
+            << u"encode"_s << encoded << reply << encoded + replace;
+        QTest::addRow("decode, output exists, %s", answer)
+            << u"decode"_s << decoded << reply << decoded + replace;
+        QTest::addRow("delete, %s", answer) << u"delete"_s << QString() << reply << remove;
+    }
+    QTest::newRow("encode, no output") << u"encode"_s << QString() << QMessageBox::No << QString();
+    QTest::newRow("decode, no output") << u"decode"_s << QString() << QMessageBox::No << QString();
+    // Not a file that could be replaced: the library reports on it.
+    QTest::newRow("encode, output is a folder") << u"encode"_s << u"folder"_s << QMessageBox::No << QString();
+}
+
+// An output that exists, and every delete, is asked about before anything
+// else happens; No then leaves everything as a failed precondition does.
+void tst_fileoperations::confirmations()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, output);
+    QFETCH(QMessageBox::StandardButton, reply);
+    QFETCH(QString, question);
+    prepare(operation);
+    form->Edit1->setText(operation == u"encode"_s ? path(u"plain.bin"_s) : path(u"earlier.txt"_s));
+    if (output == u"folder"_s)
+        QVERIFY(QDir().mkdir(path(u"out.enc"_s)));
+    else if (!output.isEmpty())
+        writefile(output, "edited by hand");
+    form->Memo3->addline("before");
+    cancelrequested = true;
+    const QString enabled = enabledcontrols(*form);
+    const QString edit1 = form->Edit1->text();
+
+    answerboxes answers;
+    answers.reply = reply;
+    bool untouched = false;
+    answers.whileshown = [&] {
+        if (answers.boxes.back().question())
+            untouched = cancelrequested && enabledcontrols(*form) == enabled &&
+                        form->cursor().shape() != Qt::WaitCursor && form->Edit1->text() == edit1 &&
+                        form->Memo3->text() == "before" && fakeqorvex::calls().empty();
+    };
+    button(operation)->click();
+    const bool runs = question.isEmpty() || reply == QMessageBox::Yes;
+    QCOMPARE(answers.questions(), question.isEmpty() ? QStringList() : QStringList{question});
+    if (!question.isEmpty()) {
+        const answerboxes::box &asked = answers.boxes.front();
+        QVERIFY(untouched);
+        QCOMPARE(asked.buttons, QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(asked.defaultbutton, QMessageBox::No);
+        QCOMPARE(asked.escapebutton, QMessageBox::No);
+        QCOMPARE(asked.modality, Qt::ApplicationModal);
+    }
+    QCOMPARE(answers.outcomes().size(), runs ? 1 : 0);
+    QCOMPARE(fakeqorvex::calls().size(), size_t{runs});
+    if (!runs) {
+        QVERIFY(cancelrequested);
+        QCOMPARE(form->Memo3->text(), QByteArray("before"));
+        QCOMPARE(enabledcontrols(*form), enabled);
+        QCOMPARE(form->Edit1->text(), edit1);
+        QVERIFY(!form->testAttribute(Qt::WA_SetCursor) || form->cursor().shape() == Qt::ArrowCursor);
+    }
+    if (output == u"folder"_s)
+        QVERIFY(QDir().rmdir(path(u"out.enc"_s)));
+    else if (!output.isEmpty())
+        QVERIFY(QFile::remove(output));
+}
+
 void tst_fileoperations::cancel_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("when");
+    QTest::addColumn<bool>("honour");
     QTest::addColumn<int>("steps");
     QTest::addColumn<std::vector<bool>>("answers");
-    QTest::addColumn<qint64>("shown");
+    QTest::addColumn<QString>("shown");
+    const QString completed = withmessage(0);
+    const QString cancelled = withmessage(240);
+    const QString late = completed + u"\nThe cancel came after the work had completed."_s;
     for (const QString &operation : {u"encode"_s, u"delete"_s, u"decode"_s}) {
         const auto row = [&](const char *when) -> QTestData & {
             return QTest::addRow("%s, %s", qPrintable(operation), when);
         };
-        row("before the call") << operation << u"before"_s << 3 << std::vector<bool>{false, false, false}
-                               << qint64{0};
+        row("before the call") << operation << u"before"_s << true << 3
+                               << std::vector<bool>{false, false, false} << completed;
         // Waiting with the operation's own click: handled once the window
-        // is locked, after the reset.
-        row("queued with the click") << operation << u"queued"_s << 3 << std::vector<bool>{true, true, true}
-                                     << qint64{240};
+        // is locked, after the reset, and answered at the first report.
+        row("queued with the click") << operation << u"queued"_s << true << 3 << std::vector<bool>{true}
+                                     << cancelled;
         // Handled in the second report's pass, answered at the third.
-        row("during the call") << operation << u"during"_s << 3 << std::vector<bool>{false, false, true}
-                               << qint64{240};
-        // Queued after the last report: handled in the closing's refresh.
-        row("in the closing") << operation << u"during"_s << 1 << std::vector<bool>{false} << qint64{240};
+        row("during the call") << operation << u"during"_s << true << 3
+                               << std::vector<bool>{false, false, true} << cancelled;
+        // Queued after the last report: handled in the closing's refresh,
+        // when the library has done all of its work and returned 0.
+        row("in the closing") << operation << u"during"_s << true << 1 << std::vector<bool>{false} << late;
+        // Answered, but the library finished all the same.
+        row("ignored by the library")
+            << operation << u"during"_s << false << 3 << std::vector<bool>{false, false, true} << late;
     }
 }
 
-// The library here ignores the cancel answer and returns 0: the outcome is
-// 240 all the same, unless the click came before the operation.
+// The outcome is 240 only when the library stopped; a cancel that came too
+// late shows the library's 0 with a line that says so.
 void tst_fileoperations::cancel()
 {
     QFETCH(QString, operation);
     QFETCH(QString, when);
+    QFETCH(bool, honour);
     QFETCH(int, steps);
     QFETCH(std::vector<bool>, answers);
-    QFETCH(qint64, shown);
+    QFETCH(QString, shown);
     prepare(operation);
-    fakeqorvex::next().honourcancel = false;
+    fakeqorvex::next().honourcancel = honour;
     fakeqorvex::next().progress.assign({{0, 9}, {5, 9}, {9, 9}});
     fakeqorvex::next().progress.resize(steps);
     if (when == u"before"_s)
@@ -412,9 +461,9 @@ void tst_fileoperations::cancel()
             QMetaObject::invokeMethod(form->Button3, &QPushButton::click, Qt::QueuedConnection);
         };
     QVERIFY(cancelrequested == (when == u"before"_s));
-    QCOMPARE(run(operation), QStringList{withmessage(shown, static_cast<uint32_t>(shown))});
+    QCOMPARE(run(operation), QStringList{shown});
     QCOMPARE(fakeqorvex::calls().front().cancels, answers);
-    QCOMPARE(cancelrequested, shown == 240);
+    QCOMPARE(cancelrequested, when != u"before"_s);
     // The lines after the call are written all the same.
     QVERIFY(loglines(*form).last().startsWith("====="));
 }
@@ -440,7 +489,7 @@ void tst_fileoperations::nocallback()
         cancelenabled = form->Button3->isEnabled();
         form->Button3->click();
     };
-    QCOMPARE(run(operation), QStringList{withmessage(86, 86)});
+    QCOMPARE(run(operation), QStringList{withmessage(86)});
     QVERIFY(!cancelenabled);
     QVERIFY(!fakeqorvex::calls().front().callback);
     QVERIFY(fakeqorvex::calls().front().cancels.empty());
@@ -468,7 +517,7 @@ void tst_fileoperations::highcodes()
     QFETCH(qint64, shown);
     prepare(operation);
     fakeqorvex::next().code = static_cast<int32_t>(code);
-    QCOMPARE(run(operation), QStringList{withmessage(shown, static_cast<uint32_t>(code))});
+    QCOMPARE(run(operation), QStringList{withmessage(shown)});
 }
 
 void tst_fileoperations::decodednames_data()
@@ -529,12 +578,12 @@ void tst_fileoperations::errorinsidecall()
     answerboxes answers;
     QStringList states;
     answers.whileshown = [&] {
-        states << enabledcontrols(*form) + u' ' + QString::number(form->cursor().shape());
+        if (!answers.boxes.back().question())
+            states << enabledcontrols(*form) + u' ' + QString::number(form->cursor().shape());
     };
     button(operation)->click();
-    QCOMPARE(answers.texts(),
-             (QStringList{withmessage(shown, static_cast<uint32_t>(shown)), u"the disk caught fire"_s}));
-    QCOMPARE(answers.boxes[1].icon, QMessageBox::Critical);
+    QCOMPARE(answers.outcomes(), (QStringList{withmessage(shown), u"the disk caught fire"_s}));
+    QCOMPARE(answers.boxes.back().icon, QMessageBox::Critical);
     const QString idle = enabledcontrols(*form) + u' ' + QString::number(Qt::ArrowCursor);
     QCOMPARE(states, (QStringList{idle, idle}));
     QVERIFY(idle.contains(u"Button5"_s));
@@ -573,7 +622,9 @@ void tst_fileoperations::oneoperationatatime()
     button(operation)->click();
     QCOMPARE(during, u"Button3"_s);
     QCOMPARE(fakeqorvex::calls().size(), size_t{1});
-    QCOMPARE(answers.boxes.size(), size_t{1});
+    QCOMPARE(answers.outcomes().size(), 1);
+    // Its own question only: Encode File's output, Edit3, exists here.
+    QCOMPARE(answers.questions().size(), operation == u"decode"_s ? 0 : 1);
     const QList<QByteArray> lines = loglines(*form);
     QCOMPARE(std::count_if(lines.begin(), lines.end(),
                            [](const QByteArray &line) { return line.startsWith("Filename: "); }),
@@ -664,7 +715,7 @@ void tst_fileoperations::closeduringcall()
     answers.whileshown = [&] { presentwhileshown = !closing.isNull() && closing->isVisible(); };
     closing->Button1->click();
     QVERIFY(!closed);
-    QCOMPARE(answers.texts(), QStringList{withmessage(240, 240)});
+    QCOMPARE(answers.texts(), QStringList{withmessage(240)});
     QVERIFY(presentwhileshown);
     QCOMPARE(fakeqorvex::calls().front().cancels, (std::vector<bool>{false, true}));
     QTRY_VERIFY(closing.isNull());
@@ -692,7 +743,7 @@ void tst_fileoperations::closeduringcallthenerror()
     connect(&stuck, &QTimer::timeout, qApp, [] { QCoreApplication::exit(1); });
     stuck.start(20000);
     QCOMPARE(QApplication::exec(), 0);
-    QCOMPARE(answer.seen, (QStringList{withmessage(240, 240), u"failed after the close"_s}));
+    QCOMPARE(answer.seen, (QStringList{withmessage(240), u"failed after the close"_s}));
     QTRY_VERIFY(closing.isNull());
 }
 

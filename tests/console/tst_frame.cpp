@@ -1,15 +1,12 @@
 // The frame every operation runs in: progresscallback, the timing lines, the
 // closings of the three families with their outcome, and what happens to an
 // error raised inside an operation.
-#include "Test1.h"
-#include "Test1state.h"
 #include "answerboxes.h"
 #include "errorreport.h"
-#include "fakeqorvex.h"
-#include "memo.h"
 #include "memorystream.h"
-#include "platform.h"
+#include "windowfixture.h"
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QCheckBox>
 #include <QLocale>
@@ -17,17 +14,15 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
+#include <array>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-QString withmessage(const QString &code, uint32_t value)
-{
-    return code + u' ' + QString::fromUtf8(platform::systemmessage(value));
-}
 
 // A Cancel click that waits in the event queue until events next run.
 void queuecancelclick(TForm1 &form)
@@ -42,43 +37,31 @@ class tst_frame : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void progress_data();
     void progress();
     void progresscancelanswer();
+    void emptytotalstandsstill();
     void timinglines_data();
     void timinglines();
+    void ratelocales_data();
+    void ratelocales();
+    void cancelledrate_data();
+    void cancelledrate();
     void closing_data();
     void closing();
     void outcomeboxisreal();
+    void outcomeboxparent();
     void errorafterclosing_data();
     void errorafterclosing();
 
 private:
-    std::unique_ptr<TForm1> form;
+    const std::unique_ptr<TForm1> form = shownwindow();
 };
-
-void tst_frame::initTestCase()
-{
-    form = std::make_unique<TForm1>();
-    form->show();
-}
-
-void tst_frame::cleanupTestCase()
-{
-    form.reset();
-}
 
 void tst_frame::init()
 {
-    fakeqorvex::reset();
-    cancelrequested = false;
-    form->CheckBox1->setChecked(true);
-    form->refreshcontrols();
-    form->Memo3->clear();
-    QLocale::setDefault(QLocale::c());
+    idlewindow(*form);
 }
 
 void tst_frame::progress_data()
@@ -134,6 +117,30 @@ void tst_frame::progresscancelanswer()
     QCOMPARE(cancel, qv_bool{1});
 }
 
+// A total of 0 leaves the maximum at 0, which the style would animate as
+// busy until the next call: the bar must draw as an empty one instead.
+void tst_frame::emptytotalstandsstill()
+{
+    QProgressBar *bar = form->ProgressBar1;
+    const auto running = [bar] {
+        const QList<QAbstractAnimation *> animations = bar->findChildren<QAbstractAnimation *>();
+        return std::count_if(animations.begin(), animations.end(), [](const QAbstractAnimation *animation) {
+            return animation->state() == QAbstractAnimation::Running;
+        });
+    };
+    qv_bool cancel = 0;
+    progresscallback(0, 0, &cancel);
+    QCOMPARE(bar->maximum(), 0);
+    QCOMPARE(bar->value(), 0);
+    bar->repaint();
+    QCOMPARE(running(), 0);
+    // Drawn as a bar with nothing done.
+    const QImage empty = bar->grab().toImage();
+    bar->setRange(0, 1);
+    bar->setValue(0);
+    QCOMPARE(bar->grab().toImage(), empty);
+}
+
 void tst_frame::timinglines_data()
 {
     QTest::addColumn<double>("size");
@@ -176,8 +183,91 @@ void tst_frame::timinglines()
     form->Memo3->addline("before");
     starttick = 1000000000000;
     endtick = starttick + elapsed;
-    form->addtiminglines(size, closing);
+    form->addtiminglines(size, 0, closing);
     QCOMPARE(form->Memo3->text(), "before\r\n" + lines.replace('\n', "\r\n"));
+}
+
+void tst_frame::ratelocales_data()
+{
+    QTest::addColumn<QLocale>("locale");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("shown");
+    const double rates[] = {0.5, 999.994, 1000.0, 1234567.891, 999999.999};
+    const struct
+    {
+        const char *name;
+        std::array<const char16_t *, std::size(rates)> shown;
+    } locales[] = {
+        {"es_ES", {u"0,50", u"999,99", u"1.000,00", u"1.234.567,89", u"1.000.000,00"}},
+        {"pl_PL",
+         {u"0,50", u"999,99", u"1\u00A0000,00", u"1\u00A0234\u00A0567,89", u"1\u00A0000\u00A0000,00"}},
+        {"en_IN", {u"0.50", u"999.99", u"1,000.00", u"1,234,567.89", u"1,000,000.00"}},
+        {"ar_EG",
+         {u"0\u066B50", u"999\u066B99", u"1\u066C000\u066B00", u"1\u066C234\u066C567\u066B89",
+          u"1\u066C000\u066C000\u066B00"}},
+        {"de_DE", {u"0,50", u"999,99", u"1.000,00", u"1.234.567,89", u"1.000.000,00"}},
+        {"en_US", {u"0.50", u"999.99", u"1,000.00", u"1,234,567.89", u"1,000,000.00"}},
+        {"C", {u"0.50", u"999.99", u"1000.00", u"1234567.89", u"1000000.00"}},
+        {"fr_FR",
+         {u"0,50", u"999,99", u"1\u202F000,00", u"1\u202F234\u202F567,89", u"1\u202F000\u202F000,00"}},
+    };
+    for (const auto &locale : locales)
+        for (size_t i = 0; i < std::size(rates); ++i)
+            QTest::addRow("%s, %.3f", locale.name, rates[i])
+                << QLocale(QString::fromLatin1(locale.name)) << rates[i]
+                << QString::fromUtf16(locale.shown[i]);
+}
+
+// Latin digits, the locale's decimal point, and its group separator every
+// three digits, whatever QLocale itself would write.
+void tst_frame::ratelocales()
+{
+    QFETCH(QLocale, locale);
+    QFETCH(double, rate);
+    QFETCH(QString, shown);
+    QLocale::setDefault(locale);
+    starttick = 0;
+    endtick = 1;
+    form->addtiminglines(rate * 1024, 0, 1);
+    QCOMPARE(form->Memo3->text().split('\n').value(1), "Rate: " + shown.toUtf8() + " MB/Sec\r");
+}
+
+void tst_frame::cancelledrate_data()
+{
+    QTest::addColumn<std::vector<quint64>>("reports");
+    QTest::addColumn<bool>("cancel");
+    QTest::addColumn<qint64>("code");
+    QTest::addColumn<QByteArray>("rate");
+    QTest::newRow("stopped at 3 of 10 KiB")
+        << std::vector<quint64>{0, 3072} << true << qint64{1223} << QByteArray("3.00");
+    // What the previous call reported does not count for this one.
+    QTest::newRow("stopped before any report")
+        << std::vector<quint64>{} << true << qint64{1223} << QByteArray("0.00");
+    QTest::newRow("cancel too late") << std::vector<quint64>{0, 3072, 10240} << true << qint64{0}
+                                     << QByteArray("10.00");
+    QTest::newRow("failed without a cancel")
+        << std::vector<quint64>{0, 3072} << false << qint64{86} << QByteArray("10.00");
+}
+
+// A stopped call's rate is over the bytes it worked through, the last done
+// the library reported; any other call's over its whole size.
+void tst_frame::cancelledrate()
+{
+    QFETCH(std::vector<quint64>, reports);
+    QFETCH(bool, cancel);
+    QFETCH(qint64, code);
+    QFETCH(QByteArray, rate);
+    qv_bool answer = 0;
+    progresscallback(7168, 10240, &answer);
+    form->beginoperation();
+    for (const quint64 done : reports)
+        progresscallback(done, 10240, &answer);
+    cancelrequested = cancel;
+    starttick = 0;
+    endtick = 1;
+    form->addtiminglines(10240, code, 1);
+    form->refreshcontrols();
+    QCOMPARE(form->Memo3->text().split('\n').value(1), "Rate: " + rate + " MB/Sec\r");
 }
 
 void tst_frame::closing_data()
@@ -188,26 +278,34 @@ void tst_frame::closing_data()
     QTest::addColumn<bool>("clickinrefresh");
     QTest::addColumn<QString>("shown");
     const qint64 high = qint64{1} << 31;
-    const QString cancel = withmessage(u"240"_s, 240);
+    const QString cancel = withmessage(240);
+    const QString late = withmessage(0) + u"\nThe cancel came after the work had completed."_s;
     // clang-format off
-    QTest::newRow("file, success")         << u"file"_s << qint64{0} << false << false << withmessage(u"0"_s, 0);
-    QTest::newRow("file, wrong password")  << u"file"_s << qint64{86} << false << false << withmessage(u"86"_s, 86);
+    QTest::newRow("file, success")         << u"file"_s << qint64{0} << false << false << withmessage(0);
+    QTest::newRow("file, wrong password")  << u"file"_s << qint64{86} << false << false << withmessage(86);
     QTest::newRow("file, no text for it")  << u"file"_s << qint64{4711} << false << false << u"4711 "_s;
     QTest::newRow("file, high bit")        << u"file"_s << high << false << false << u"-2147483648 "_s;
     QTest::newRow("file, all bits")        << u"file"_s << qint64{0xFFFFFFFF} << false << false << u"-1 "_s;
     QTest::newRow("delete, high bit")      << u"delete"_s << high << false << false << u"2147483648 "_s;
     QTest::newRow("delete, all bits")      << u"delete"_s << qint64{0xFFFFFFFF} << false << false << u"4294967295 "_s;
-    QTest::newRow("delete, success")       << u"delete"_s << qint64{0} << false << false << withmessage(u"0"_s, 0);
-    QTest::newRow("stream, success")       << u"stream"_s << qint64{0} << false << false << withmessage(u"0"_s, 0);
+    QTest::newRow("delete, success")       << u"delete"_s << qint64{0} << false << false << withmessage(0);
+    QTest::newRow("stream, success")       << u"stream"_s << qint64{0} << false << false << withmessage(0);
     QTest::newRow("memory, high bit")      << u"memory"_s << high << false << false << u"-2147483648 "_s;
-    QTest::newRow("file, cancelled")       << u"file"_s << qint64{0} << true << false << cancel;
+    QTest::newRow("file, cancelled")       << u"file"_s << qint64{1223} << true << false << cancel;
     QTest::newRow("delete, cancelled")     << u"delete"_s << high << true << false << cancel;
     QTest::newRow("stream, cancelled")     << u"stream"_s << qint64{1223} << true << false << cancel;
     QTest::newRow("memory, cancelled")     << u"memory"_s << qint64{13} << true << false << cancel;
-    QTest::newRow("file, click in refresh")   << u"file"_s << qint64{0} << false << true << cancel;
-    QTest::newRow("delete, click in refresh") << u"delete"_s << qint64{0} << false << true << cancel;
-    QTest::newRow("stream, click in refresh") << u"stream"_s << qint64{0} << false << true << cancel;
-    QTest::newRow("memory, click in refresh") << u"memory"_s << qint64{0} << false << true << cancel;
+    // The library returned 0: the work is done, whenever the request came.
+    QTest::newRow("file, late cancel")     << u"file"_s << qint64{0} << true << false << late;
+    QTest::newRow("delete, late cancel")   << u"delete"_s << qint64{0} << true << false << late;
+    QTest::newRow("stream, late cancel")   << u"stream"_s << qint64{0} << true << false << late;
+    QTest::newRow("memory, late cancel")   << u"memory"_s << qint64{0} << true << false << late;
+    QTest::newRow("file, click in refresh")   << u"file"_s << qint64{0} << false << true << late;
+    QTest::newRow("delete, click in refresh") << u"delete"_s << qint64{0} << false << true << late;
+    QTest::newRow("stream, click in refresh") << u"stream"_s << qint64{0} << false << true << late;
+    QTest::newRow("memory, click in refresh") << u"memory"_s << qint64{0} << false << true << late;
+    QTest::newRow("file, click in refresh after a failure") << u"file"_s << qint64{86} << false << true << cancel;
+    QTest::newRow("delete, click in refresh after a failure") << u"delete"_s << high << false << true << cancel;
     // clang-format on
 }
 
@@ -274,7 +372,22 @@ void tst_frame::outcomeboxisreal()
     const clickok answer;
     int32_t code = 86;
     form->finishoperation(code);
-    QCOMPARE(answer.seen, QStringList{withmessage(u"86"_s, 86)});
+    QCOMPARE(answer.seen, QStringList{withmessage(86)});
+}
+
+// The outcome box stands over the window while it is shown, and alone once
+// it has been hidden, as after a close during the call.
+void tst_frame::outcomeboxparent()
+{
+    answerboxes answers;
+    int32_t code = 0;
+    form->finishoperation(code);
+    form->hide();
+    form->finishoperation(code);
+    form->show();
+    QCOMPARE(answers.boxes.size(), size_t{2});
+    QCOMPARE(answers.boxes[0].parent, form.get());
+    QCOMPARE(answers.boxes[1].parent, nullptr);
 }
 
 void tst_frame::errorafterclosing_data()

@@ -57,8 +57,6 @@ class tst_memoryoperations : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void buffers_data();
     void buffers();
@@ -70,19 +68,8 @@ private slots:
     void nomemory();
 
 private:
-    std::unique_ptr<TForm1> form;
+    const std::unique_ptr<TForm1> form = shownwindow();
 };
-
-void tst_memoryoperations::initTestCase()
-{
-    form = std::make_unique<TForm1>();
-    form->show();
-}
-
-void tst_memoryoperations::cleanupTestCase()
-{
-    form.reset();
-}
 
 void tst_memoryoperations::init()
 {

@@ -1,12 +1,10 @@
 // Encode File, Decode File and Delete File through the window with the real
 // library: the bytes come back, a wrong password and a cancel leave no
-// output, and a deleted file is gone with its size in the log.
-#include "Test1.h"
-#include "Test1state.h"
+// output, an output that exists is replaced only on Yes, and a deleted file
+// is gone, on Yes only, with its size in the log.
 #include "answerboxes.h"
-#include "memo.h"
 #include "opendialog.h"
-#include "platform.h"
+#include "windowfixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,17 +19,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString withmessage(uint32_t code)
-{
-    return QString::number(code) + u' ' + QString::fromUtf8(platform::systemmessage(code));
-}
-
 QByteArray pattern(qint64 size)
 {
     QByteArray bytes(size, '\0');
     for (qint64 i = 0; i < size; ++i)
         bytes[i] = static_cast<char>((i * 7919) >> 3);
     return bytes;
+}
+
+bool writefile(const QString &name, const QByteArray &bytes)
+{
+    QFile file(name);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
 }
 
 QByteArray contents(const QString &name)
@@ -60,35 +59,31 @@ class tst_realfiles : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void roundtrip_data();
     void roundtrip();
     void wrongpassword();
     void cancellarge();
     void deletefile();
+    void replaceonlyonyes();
 
 private:
     // Picks source with Button9: Edit1 gets it, Edit3 its Encoded_ name.
     void pick(const QString &source);
-    QStringList click(QPushButton *button);
+    // The outcome and error boxes; the questions asked, answered with reply,
+    // go to asked.
+    QStringList click(QPushButton *button, QMessageBox::StandardButton reply = QMessageBox::Yes);
     QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
     QString path(const QString &name) const { return dir.filePath(name); }
 
     QTemporaryDir dir;
-    std::unique_ptr<TForm1> form;
+    const std::unique_ptr<TForm1> form = shownwindow();
+    QStringList asked;
 };
 
 void tst_realfiles::initTestCase()
 {
     QVERIFY(dir.isValid());
-    form = std::make_unique<TForm1>();
-    form->show();
-}
-
-void tst_realfiles::cleanupTestCase()
-{
-    form.reset();
 }
 
 void tst_realfiles::init()
@@ -106,11 +101,13 @@ void tst_realfiles::pick(const QString &source)
     QCOMPARE(form->Edit1->text(), source);
 }
 
-QStringList tst_realfiles::click(QPushButton *button)
+QStringList tst_realfiles::click(QPushButton *button, QMessageBox::StandardButton reply)
 {
     answerboxes answers;
+    answers.reply = reply;
     button->click();
-    return answers.texts();
+    asked = answers.questions();
+    return answers.outcomes();
 }
 
 void tst_realfiles::roundtrip_data()
@@ -206,13 +203,56 @@ void tst_realfiles::deletefile()
     TOpenDialog::setnextanswer(victim);
     form->Button10->click();
     QVERIFY(form->Button2->isEnabled());
+    const QStringList question{u"Delete "_s + victim + u" for good? It cannot be recovered."_s};
+    QVERIFY(click(form->Button2, QMessageBox::No).isEmpty());
+    QCOMPARE(asked, question);
+    QCOMPARE(contents(victim), pattern(123457));
+    QVERIFY(form->Memo3->text().isEmpty());
     QCOMPARE(click(form->Button2), QStringList{withmessage(0)});
+    QCOMPARE(asked, question);
     QVERIFY(entries().isEmpty());
     QVERIFY(!form->Button2->isEnabled());
     const QList<QByteArray> log = form->Memo3->text().split('\n');
     QCOMPARE(log.mid(0, 3),
              (QList<QByteArray>{"========================= Delete File ========================\r",
                                 "Filename: \"" + victim.toUtf8() + "\"\r", "FileSize: 123457 Byte\r"}));
+}
+
+// A decode or an encode onto a file that exists, one edited since, say:
+// No keeps it as it is, Yes replaces it.
+void tst_realfiles::replaceonlyonyes()
+{
+    const QString source = path(u"report.txt"_s);
+    const QString encoded = path(u"Encoded_report.txt"_s);
+    const QString decoded = path(u"Decoded_Encoded_report.txt"_s);
+    QVERIFY(writefile(source, pattern(70000)));
+    pick(source);
+    QCOMPARE(click(form->Button1), QStringList{withmessage(0)});
+    QCOMPARE(click(form->Button4), QStringList{withmessage(0)});
+    QVERIFY(asked.isEmpty());
+    QVERIFY(writefile(decoded, "edited by hand"));
+    const QByteArray encodedbefore = contents(encoded);
+    const QByteArray log = form->Memo3->text();
+
+    form->Edit1->setText(path(u"elsewhere.txt"_s));
+    QVERIFY(click(form->Button4, QMessageBox::No).isEmpty());
+    QCOMPARE(asked, QStringList{decoded + u" exists. Replace it?"_s});
+    QCOMPARE(contents(decoded), QByteArray("edited by hand"));
+    QCOMPARE(form->Edit1->text(), path(u"elsewhere.txt"_s));
+    QCOMPARE(form->Memo3->text(), log);
+
+    pick(source);
+    QVERIFY(click(form->Button1, QMessageBox::No).isEmpty());
+    QCOMPARE(asked, QStringList{encoded + u" exists. Replace it?"_s});
+    QCOMPARE(contents(encoded), encodedbefore);
+    QCOMPARE(form->Memo3->text(), log);
+
+    // Encoded anew: another salt, so other bytes, that decode the same.
+    QCOMPARE(click(form->Button1), QStringList{withmessage(0)});
+    QVERIFY(contents(encoded) != encodedbefore);
+    QCOMPARE(click(form->Button4), QStringList{withmessage(0)});
+    QCOMPARE(asked, QStringList{decoded + u" exists. Replace it?"_s});
+    QCOMPARE(contents(decoded), pattern(70000));
 }
 
 QTEST_MAIN(tst_realfiles)

@@ -15,7 +15,6 @@ class tst_realtext : public QObject
 
 private slots:
     void initTestCase();
-    void cleanupTestCase();
     void init();
     void roundtrip_data();
     void roundtrip();
@@ -23,21 +22,14 @@ private slots:
     void wrongpassword();
 
 private:
-    std::unique_ptr<TForm1> form;
+    const std::unique_ptr<TForm1> form = shownwindow();
     QByteArray startup;
 };
 
 void tst_realtext::initTestCase()
 {
-    form = std::make_unique<TForm1>();
-    form->show();
     startup = form->Memo1->text();
     QCOMPARE(startup.size(), 3224418);
-}
-
-void tst_realtext::cleanupTestCase()
-{
-    form.reset();
 }
 
 void tst_realtext::init()

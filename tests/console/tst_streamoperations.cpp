@@ -6,7 +6,6 @@
 
 #include <QCheckBox>
 #include <QTest>
-#include <QThread>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -27,8 +26,6 @@ class tst_streamoperations : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void throughvariables();
     void throughvariables_data() { operations_data(); }
@@ -39,19 +36,8 @@ private slots:
 
 private:
     static void operations_data();
-    std::unique_ptr<TForm1> form;
+    const std::unique_ptr<TForm1> form = shownwindow();
 };
-
-void tst_streamoperations::initTestCase()
-{
-    form = std::make_unique<TForm1>();
-    form->show();
-}
-
-void tst_streamoperations::cleanupTestCase()
-{
-    form.reset();
-}
 
 void tst_streamoperations::init()
 {
@@ -73,7 +59,8 @@ void tst_streamoperations::throughvariables()
 {
     QFETCH(int, operation);
     fakeqorvex::next().output = "out";
-    fakeqorvex::next().during = [] { QThread::msleep(3); };
+    steppedclock clock;
+    fakeqorvex::next().during = [&] { clock.advance(3); };
     fakeqorvex::next().streams = [](qv_stream **input, qv_stream **output) { std::swap(*input, *output); };
     QCOMPARE(click(*form, operation), QStringList{withmessage(0)});
     const bool encode = textoperations[operation].encode;
@@ -89,7 +76,8 @@ void tst_streamoperations::rateafterthecall()
 {
     QFETCH(int, operation);
     fakeqorvex::next().output = "out";
-    fakeqorvex::next().during = [] { QThread::msleep(3); };
+    steppedclock clock;
+    fakeqorvex::next().during = [&] { clock.advance(3); };
     fakeqorvex::next().streams = [](qv_stream **input, qv_stream **) {
         const QByteArray more(100000, 'm');
         (*input)->write(*input, more.constData(), more.size());

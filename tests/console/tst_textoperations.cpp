@@ -2,12 +2,12 @@
 // library: their size lines and log blocks, the masked display of an
 // encode's output, what Memo2 shows, and how resultbuffer hands an encode's
 // bytes to the decodes of either pair.
+#include "Test1text.h"
 #include "textfixture.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
-#include <QThread>
 #include <memory>
 
 using namespace Qt::Literals::StringLiterals;
@@ -51,8 +51,6 @@ class tst_textoperations : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void sizelines_data();
     void sizelines();
@@ -71,19 +69,8 @@ private slots:
     void outcome();
 
 private:
-    std::unique_ptr<TForm1> form;
+    const std::unique_ptr<TForm1> form = shownwindow();
 };
-
-void tst_textoperations::initTestCase()
-{
-    form = std::make_unique<TForm1>();
-    form->show();
-}
-
-void tst_textoperations::cleanupTestCase()
-{
-    form.reset();
-}
 
 void tst_textoperations::init()
 {
@@ -308,7 +295,8 @@ void tst_textoperations::logblocks()
     readyfordecode(*form, "encoded");
     form->Memo3->addline("before");
     fakeqorvex::next().output = "out";
-    fakeqorvex::next().during = [] { QThread::msleep(3); };
+    steppedclock clock;
+    fakeqorvex::next().during = [&] { clock.advance(3); };
     QCOMPARE(click(*form, operation), QStringList{withmessage(0)});
     const double size = textoperations[operation].encode ? 4 : 7;
     QCOMPARE(loglines(*form).front(), QByteArray("before\r"));
@@ -325,12 +313,16 @@ void tst_textoperations::outcome_data()
         const char *name = textoperations[operation].name;
         QTest::addRow("%s, damaged", name) << operation << 13 << false << withmessage(13);
         QTest::addRow("%s, no text for it", name) << operation << -7 << false << u"-7 "_s;
-        QTest::addRow("%s, cancelled", name) << operation << 0 << true << withmessage(240);
+        QTest::addRow("%s, cancelled", name) << operation << 1223 << true << withmessage(240);
+        QTest::addRow("%s, cancel too late", name)
+            << operation << 0 << true
+            << withmessage(0) + u"\nThe cancel came after the work had completed."_s;
     }
 }
 
-// The code is only shown: every step after the call runs whatever it is,
-// and a Cancel click during the call shows 240.
+// The code is only shown: every step after the call runs whatever it is.
+// A Cancel click during the call shows 240 when the library stopped, and
+// the library's 0 with a note when it finished all the same.
 void tst_textoperations::outcome()
 {
     QFETCH(int, operation);

@@ -1,10 +1,6 @@
 // The window at start-up, its test text, its enabled-state rules, the lock
 // of a running operation, the password box and closing.
-#include "Test1.h"
-#include "Test1state.h"
-#include "fakeqorvex.h"
-#include "memo.h"
-#include "textview.h"
+#include "windowfixture.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,9 +31,19 @@ QString enabledbuttons(const TForm1 &form)
     return on.join(u' ');
 }
 
+// The controls of the table with the rule it gives them.
+QList<QWidget *> withrule(const TForm1 &form, enablerule rule)
+{
+    QList<QWidget *> controls;
+    for (const controlrule &each : controlrules(form))
+        if (each.rule == rule)
+            controls << each.control;
+    return controls;
+}
+
 QList<QWidget *> alwaysenabled(const TForm1 &form)
 {
-    return {form.CheckBox1, form.Edit1, form.Edit2, form.Edit3, form.Edit4, form.Button9, form.Button10};
+    return withrule(form, enablerule::always);
 }
 
 QByteArray utf8of(char32_t first, char32_t last)
@@ -61,6 +67,7 @@ private slots:
     void startup();
     void testtextcounts();
     void testtextlines();
+    void controltable();
     void enabledstates_data();
     void enabledstates();
     void writesrefreshatonce();
@@ -202,6 +209,26 @@ void tst_window::testtextlines()
     QCOMPARE(line(29655), utf8of(0x4A39, 0x4A5C));
 }
 
+// The one table behind refreshcontrols, setbusy and the checks below: the
+// fifteen controls in the order they are set, each with its rule.
+void tst_window::controltable()
+{
+    TForm1 form;
+    QStringList table;
+    for (const auto &[control, rule] : controlrules(form))
+        table << control->objectName() + u' ' + QString::number(int(rule));
+    using enum enablerule;
+    const auto row = [](const char *name, enablerule rule) {
+        return QString::fromLatin1(name) + u' ' + QString::number(int(rule));
+    };
+    QCOMPARE(table, (QStringList{row("CheckBox1", always), row("Edit1", always), row("Button9", always),
+                                 row("Edit3", always), row("Button1", edit1file), row("Edit4", always),
+                                 row("Button4", edit3encoded), row("Edit2", always), row("Button10", always),
+                                 row("Button2", edit2file), row("Button5", memo1text),
+                                 row("Button6", decodeinputs), row("Button7", memo1text),
+                                 row("Button8", decodeinputs), row("Button3", callbackon)}));
+}
+
 void tst_window::enabledstates_data()
 {
     QTest::addColumn<QString>("edit1");
@@ -299,12 +326,9 @@ void tst_window::busylock()
     for (const bool checked : {true, false}) {
         form.CheckBox1->setChecked(checked);
         form.setbusy();
-        const QList<QWidget *> locked = {form.CheckBox1, form.Edit1,   form.Button9, form.Edit3,
-                                         form.Button1,   form.Edit4,   form.Button4, form.Edit2,
-                                         form.Button10,  form.Button2, form.Button5, form.Button6,
-                                         form.Button7,   form.Button8};
-        for (QWidget *control : locked)
-            QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
+        for (const auto &[control, rule] : controlrules(form))
+            if (rule != enablerule::callbackon)
+                QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
         QCOMPARE(form.Button3->isEnabled(), checked);
         QCOMPARE(form.CheckBox1->isChecked(), checked);
         QVERIFY(form.Memo1->isEnabled() && form.Memo2->isEnabled() && form.Memo3->isEnabled());

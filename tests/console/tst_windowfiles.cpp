@@ -1,6 +1,7 @@
 // Choosing files, the derived output name, encoded-file recognition and file
 // sizes.
 #include "Test1.h"
+#include "Test1names.h"
 #include "Test1state.h"
 #include "convert.h"
 #include "memo.h"
@@ -34,6 +35,8 @@ private slots:
     void cancelledchoice();
     void sameanswertwice();
     void realdialog();
+    void startfolder_data();
+    void startfolder();
     void isv4kfile_data();
     void isv4kfile();
     void isv4kfileheldelsewhere();
@@ -186,6 +189,62 @@ void tst_windowfiles::realdialog()
     QVERIFY(opener.execute());
     QVERIFY(listed);
     QCOMPARE(opener.filename(), path(u"README"_s));
+    // Typing offered the name in the completion list; Enter took it, and the
+    // list went with the dialog.
+    QCOMPARE(QApplication::activePopupWidget(), nullptr);
+    for (const QWidget *window : QApplication::topLevelWidgets())
+        QVERIFY2(!window->isVisible(), window->metaObject()->className());
+}
+
+void tst_windowfiles::startfolder_data()
+{
+    QVERIFY(QDir(dir.path()).mkpath(u"start/named"_s));
+    QVERIFY(QDir(dir.path()).mkpath(u"start/last"_s));
+    write(u"start/named/in.bin"_s, "x");
+    write(u"start/last/chosen.bin"_s, "x");
+    QTest::addColumn<QString>("lastchoice");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QString>("expected");
+    const QString named = u"start/named"_s, last = u"start/last"_s;
+    QTest::newRow("the named file's folder") << QString() << u"start/named/in.bin"_s << named;
+    QTest::newRow("named over the last choice")
+        << u"start/last/chosen.bin"_s << u"start/named/in.bin"_s << named;
+    QTest::newRow("a file not there yet") << u"start/last/chosen.bin"_s << u"start/named/new.bin"_s << named;
+    QTest::newRow("a folder named") << u"start/last/chosen.bin"_s << u"start/named"_s << named;
+    QTest::newRow("no such folder: the last choice")
+        << u"start/last/chosen.bin"_s << u"start/gone/in.bin"_s << last;
+    QTest::newRow("nothing named: the last choice") << u"start/last/chosen.bin"_s << QString() << last;
+    QTest::newRow("last choice's folder gone") << u"start/gone/chosen.bin"_s << QString() << QString();
+    QTest::newRow("nothing at all") << QString() << QString() << QString();
+}
+
+// Through the window: Button9 opens in Edit1's folder, Button10 in Edit2's,
+// both else where the last choice of either was made.
+void tst_windowfiles::startfolder()
+{
+    QFETCH(QString, lastchoice);
+    QFETCH(QString, named);
+    QFETCH(QString, expected);
+    const auto at = [&](const QString &name) { return name.isEmpty() ? name : path(name); };
+    TForm1 form;
+    if (!lastchoice.isEmpty()) {
+        TOpenDialog::setnextanswer(at(lastchoice));
+        form.Button10Click();
+    }
+    QFileDialog *dialog = form.OpenDialog1->dialog();
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+    const QString before = dialog->directory().absolutePath();
+    for (QLineEdit *edit : {form.Edit1, form.Edit2}) {
+        edit->setText(at(named));
+        QString opened;
+        QTimer::singleShot(0, this, [&] {
+            opened = dialog->directory().absolutePath();
+            dialog->reject();
+        });
+        (edit == form.Edit1 ? form.Button9 : form.Button10)->click();
+        QCOMPARE(opened, expected.isEmpty() ? before : path(expected));
+        QCOMPARE(edit->text(), at(named));
+    }
 }
 
 void tst_windowfiles::isv4kfile_data()

@@ -1,5 +1,6 @@
-# The shared library exports exactly the seven entry points and carries its
-# SONAME. Run as: cmake -DLIBRARY=<file> -DNM=<nm> -DREADELF=<readelf> -P checkexports.cmake
+# The shared library exports exactly the entry points of
+# library/qorvexentrypoints.h and carries its SONAME.
+# Run as: cmake -DLIBRARY=<file> -DNM=<nm> -DREADELF=<readelf> -P checkexports.cmake
 execute_process(COMMAND ${NM} -D --defined-only ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
@@ -10,12 +11,8 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "^.* " "" name "${line}")
   list(APPEND names ${name})
 endforeach()
-list(SORT names)
-set(expected decodeMemory_qv decodeStream_qv decodefile_qv deletefile_qv encodeMemory_qv encodeStream_qv encodefile_qv)
-list(SORT expected)
-if(NOT names STREQUAL expected)
-  message(FATAL_ERROR "exported: ${names}\nexpected: ${expected}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/QorvexEntryPoints.cmake)
+qorvex_checkexported("${names}")
 
 execute_process(COMMAND ${READELF} -d ${LIBRARY} OUTPUT_VARIABLE dynamic)
 if(NOT dynamic MATCHES "Library soname: \\[libqorvex\\.so\\.1\\]")

@@ -68,6 +68,16 @@ void tst_files::initTestCase()
     makefile(QStringLiteral("only/z.bin"), 60);
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("st*r")));
     makefile(QStringLiteral("st*r/f.bin"), 70);
+    // Names that hold wildcards themselves, each beside names their
+    // pattern would match first.
+    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("marks")));
+    makefile(QStringLiteral("marks/E!"), 11);
+    makefile(QStringLiteral("marks/E*"), 33);
+    makefile(QStringLiteral("marks/E?"), 94);
+    makefile(QStringLiteral("marks/G[!]"), 77);
+    makefile(QStringLiteral("marks/G[?]"), 66);
+    makefile(QStringLiteral("marks/L!"), 12);
+    QCOMPARE(symlink("missing", QFile::encodeName(at(QStringLiteral("marks/L?"))).constData()), 0);
     QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
     struct stat st;
     QCOMPARE(stat(QFile::encodeName(at(QStringLiteral("sub"))).constData(), &st), 0);
@@ -136,6 +146,14 @@ void tst_files::findfilesize_data()
     QTest::newRow("star in folder is literal") << QStringLiteral("st*r/f*") << qint64(70);
     QTest::newRow("no wildcards in folder") << QStringLiteral("s*/f.bin") << qint64(-1);
     QTest::newRow("missing folder") << QStringLiteral("nodir/*") << qint64(-1);
+    QTest::newRow("? in an existing name") << QStringLiteral("marks/E?") << qint64(94);
+    QTest::newRow("* in an existing name") << QStringLiteral("marks/E*") << qint64(33);
+    QTest::newRow("no such name, a pattern") << QStringLiteral("marks/E?*") << qint64(11);
+    QTest::newRow("no such name, one match") << QStringLiteral("marks/?!") << qint64(11);
+    QTest::newRow("brackets and ? in an existing name") << QStringLiteral("marks/G[?]") << qint64(66);
+    QTest::newRow("brackets, no such name") << QStringLiteral("marks/G[*") << qint64(77);
+    QTest::newRow("dangling link with ? in its name")
+        << QStringLiteral("marks/L?") << qint64(strlen("missing"));
 }
 
 void tst_files::findfilesize()

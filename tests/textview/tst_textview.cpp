@@ -15,7 +15,9 @@
 using namespace Qt::StringLiterals;
 
 // Cells are the advance of one character of the fixed-pitch test font; the
-// view is sized so that exactly the wanted number of cells fits in a row.
+// view is sized so that exactly the wanted number of cells fits in a row. A
+// character the test font lacks comes from a fallback font and may be wider
+// or narrower than a cell.
 class tst_textview : public QObject
 {
     Q_OBJECT
@@ -49,8 +51,9 @@ private slots:
 
 private:
     void setcells(int columns, int rows = 8);
+    void usefallback(const QString &family);
     QStringList shownrows();
-    QPoint at(int row, qreal column) const;
+    QPoint at(int row, int column);
     void drag(QPoint from, QPoint to);
     int pagerows() const;
 
@@ -81,6 +84,19 @@ void tst_textview::cleanup()
     view.reset();
 }
 
+// Characters that the test font lacks are drawn from family, which draws
+// U+FFFD far wider than a cell, whatever other fonts the machine has.
+void tst_textview::usefallback(const QString &family)
+{
+    if (family.isEmpty())
+        return;
+    QFont font = view->font();
+    font.setFamilies({font.family(), family});
+    view->setFont(font);
+    QVERIFY2(QFontMetricsF(font).horizontalAdvance(QChar(0xFFFD)) > 1.5 * cell,
+             "the fallback font draws U+FFFD about as wide as a cell (fonts-dejavu-core)");
+}
+
 void tst_textview::setcells(int columns, int rows)
 {
     const QSize frame = view->size() - view->viewport()->size();
@@ -97,11 +113,16 @@ QStringList tst_textview::shownrows()
     return shown;
 }
 
-// The middle of a row on screen, a quarter cell into the given column.
-QPoint tst_textview::at(int row, qreal column) const
+// The middle of a row on screen, a quarter cell into the given column (a
+// UTF-16 unit of the row as shown). The characters before it take their own
+// advances, a fallback font's included; past the row's end columns are cells.
+QPoint tst_textview::at(int row, int column)
 {
-    return QPoint(int(textview::margin + (column + 0.25) * cell),
-                  textview::margin + row * lineheight + lineheight / 2);
+    const QString shown = view->rowtext(view->toprow() + row);
+    const int inrow = std::min(column, int(shown.size()));
+    const qreal x =
+        QFontMetricsF(view->font()).horizontalAdvance(shown.left(inrow)) + (column - inrow + 0.25) * cell;
+    return QPoint(int(textview::margin + x), textview::margin + row * lineheight + lineheight / 2);
 }
 
 void tst_textview::drag(QPoint from, QPoint to)
@@ -190,24 +211,28 @@ void tst_textview::wraps_data()
     QTest::addColumn<int>("columns");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QString>("fallback");
     const QString ten(10, QLatin1Char('x'));
     QTest::newRow("run broken at the width")
-        << 10 << QString(25, QLatin1Char('x')) << QStringList{ten, ten, u"xxxxx"_s};
-    QTest::newRow("exact fit") << 10 << ten << QStringList{ten};
+        << 10 << QString(25, QLatin1Char('x')) << QStringList{ten, ten, u"xxxxx"_s} << QString();
+    QTest::newRow("exact fit") << 10 << ten << QStringList{ten} << QString();
     QTest::newRow("after the last blank")
-        << 10 << QStringLiteral("aaa bbb ccc ddd") << QStringList{u"aaa bbb "_s, u"ccc ddd"_s};
+        << 10 << QStringLiteral("aaa bbb ccc ddd") << QStringList{u"aaa bbb "_s, u"ccc ddd"_s} << QString();
     QTest::newRow("blanks hang") << 10 << QStringLiteral("aaaaaaaaaa   bbb")
-                                 << QStringList{u"aaaaaaaaaa   "_s, u"bbb"_s};
-    QTest::newRow("long word after a blank")
-        << 10 << QStringLiteral("a bbbbbbbbbbbbbb") << QStringList{u"a "_s, u"bbbbbbbbbb"_s, u"bbbb"_s};
+                                 << QStringList{u"aaaaaaaaaa   "_s, u"bbb"_s} << QString();
+    QTest::newRow("long word after a blank") << 10 << QStringLiteral("a bbbbbbbbbbbbbb")
+                                             << QStringList{u"a "_s, u"bbbbbbbbbb"_s, u"bbbb"_s} << QString();
     QTest::newRow("two-byte letters take a cell")
-        << 10 << QString(15, QChar(0xE4)) << QStringList{QString(10, QChar(0xE4)), QString(5, QChar(0xE4))};
+        << 10 << QString(15, QChar(0xE4)) << QStringList{QString(10, QChar(0xE4)), QString(5, QChar(0xE4))}
+        << QString();
     QTest::newRow("tab to the next stop")
-        << 10 << QStringLiteral("ab\tcdefgh") << QStringList{u"ab\t"_s, u"cdefgh"_s};
+        << 10 << QStringLiteral("ab\tcdefgh") << QStringList{u"ab\t"_s, u"cdefgh"_s} << QString();
     QTest::newRow("mark stays with its letter")
-        << 3 << QStringLiteral("abe\u0312f") << QStringList{u"abe\u0312"_s, u"f"_s};
+        << 3 << QStringLiteral("abe\u0312f") << QStringList{u"abe\u0312"_s, u"f"_s} << QString();
     QTest::newRow("line break starts a row")
-        << 5 << QStringLiteral("aaa\r\nbbbbbb") << QStringList{u"aaa"_s, u"bbbbb"_s, u"b"_s};
+        << 5 << QStringLiteral("aaa\r\nbbbbbb") << QStringList{u"aaa"_s, u"bbbbb"_s, u"b"_s} << QString();
+    QTest::newRow("wide fallback glyph")
+        << 10 << u"aaaaaaaaa\uFFFDb"_s << QStringList{u"aaaaaaaaa"_s, u"\uFFFDb"_s} << u"DejaVu Sans"_s;
 }
 
 void tst_textview::wraps()
@@ -215,6 +240,10 @@ void tst_textview::wraps()
     QFETCH(int, columns);
     QFETCH(QString, text);
     QFETCH(QStringList, rows);
+    QFETCH(QString, fallback);
+    usefallback(fallback);
+    if (QTest::currentTestFailed())
+        return;
     setcells(columns);
     view->setText(text.toUtf8());
     QCOMPARE(shownrows(), rows);
@@ -374,26 +403,33 @@ void tst_textview::dragcopies_data()
     QTest::addColumn<QPoint>("to");
     QTest::addColumn<QString>("copied");
     QTest::addColumn<int>("columns");
+    QTest::addColumn<QString>("fallback"); // the system's when empty
+    const QByteArray invalid("a\xff\xfe"
+                             "b");
     QTest::newRow("within a row") << QByteArray("hello world") << QPoint(0, 2) << QPoint(0, 7) << u"llo w"_s
-                                  << 40;
+                                  << 40 << QString();
     QTest::newRow("right to left") << QByteArray("hello world") << QPoint(0, 7) << QPoint(0, 2) << u"llo w"_s
-                                   << 40;
+                                   << 40 << QString();
     QTest::newRow("across CR LF") << QByteArray("hello\r\nworld") << QPoint(0, 2) << QPoint(1, 3)
-                                  << u"llo\r\nwor"_s << 40;
+                                  << u"llo\r\nwor"_s << 40 << QString();
     QTest::newRow("across a wrap") << QByteArray("abcdefghijklmno") << QPoint(0, 8) << QPoint(1, 2)
-                                   << u"ijkl"_s << 10;
+                                   << u"ijkl"_s << 10 << QString();
     QTest::newRow("past a row's end")
-        << QByteArray("ab\ncd") << QPoint(0, 0) << QPoint(0, 8) << u"ab"_s << 40;
+        << QByteArray("ab\ncd") << QPoint(0, 0) << QPoint(0, 8) << u"ab"_s << 40 << QString();
     QTest::newRow("below the last row")
-        << QByteArray("ab\ncd") << QPoint(0, 1) << QPoint(5, 0) << u"b\ncd"_s << 40;
+        << QByteArray("ab\ncd") << QPoint(0, 1) << QPoint(5, 0) << u"b\ncd"_s << 40 << QString();
     QTest::newRow("multibyte") << QByteArray("a\xc3\xa4\xe2\x82\xac"
                                              "b")
-                               << QPoint(0, 1) << QPoint(0, 3) << QStringLiteral("ä€") << 40;
-    QTest::newRow("invalid bytes") << QByteArray("a\xff\xfe"
-                                                 "b")
-                                   << QPoint(0, 0) << QPoint(0, 4) << QStringLiteral("a\uFFFD\uFFFDb") << 40;
+                               << QPoint(0, 1) << QPoint(0, 3) << QStringLiteral("ä€") << 40 << QString();
+    QTest::newRow("invalid bytes") << invalid << QPoint(0, 0) << QPoint(0, 4)
+                                   << QStringLiteral("a\uFFFD\uFFFDb") << 40 << QString();
     QTest::newRow("zero byte") << QByteArray("a\0b", 3) << QPoint(0, 0) << QPoint(0, 3)
-                               << QString::fromUtf16(u"a\0b", 3) << 40;
+                               << QString::fromUtf16(u"a\0b", 3) << 40 << QString();
+    QTest::newRow("invalid bytes, wide fallback")
+        << invalid << QPoint(0, 0) << QPoint(0, 4) << QStringLiteral("a\uFFFD\uFFFDb") << 40
+        << u"DejaVu Sans"_s;
+    QTest::newRow("between invalid bytes, wide fallback")
+        << invalid << QPoint(0, 2) << QPoint(0, 3) << QStringLiteral("\uFFFD") << 40 << u"DejaVu Sans"_s;
 }
 
 void tst_textview::dragcopies()
@@ -409,6 +445,10 @@ void tst_textview::dragcopies()
     if (QByteArray(QTest::currentDataTag()) == "invalid bytes")
         QSKIP("the clipboard under wine cuts the text after U+FFFD");
 #endif
+    QFETCH(QString, fallback);
+    usefallback(fallback);
+    if (QTest::currentTestFailed())
+        return;
     setcells(columns);
     view->setText(text);
     view->clearFocus();

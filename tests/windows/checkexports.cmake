@@ -1,6 +1,6 @@
-# qorvex.dll is a 64-bit DLL of that name that exports exactly the seven
-# entry points, by their plain names, and needs nothing beyond the system
-# and libgcrypt. Run as: cmake -DLIBRARY=<file> -DOBJDUMP=<objdump> -P checkexports.cmake
+# qorvex.dll is a 64-bit DLL of that name that exports exactly the entry
+# points of library/qorvexentrypoints.h, by their plain names, and needs
+# nothing beyond the system and libgcrypt. Run as: cmake -DLIBRARY=<file> -DOBJDUMP=<objdump> -P checkexports.cmake
 execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE table RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "objdump failed on ${LIBRARY}")
@@ -16,12 +16,8 @@ endif()
 string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table\n([^\n]+\n)+" names "${table}")
 string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\n]+" names "${names}")
 list(TRANSFORM names REPLACE "^.* " "")
-list(SORT names)
-set(expected decodeMemory_qv decodeStream_qv decodefile_qv deletefile_qv encodeMemory_qv encodeStream_qv encodefile_qv)
-list(SORT expected)
-if(NOT names STREQUAL expected)
-  message(FATAL_ERROR "exported: ${names}\nexpected: ${expected}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/QorvexEntryPoints.cmake)
+qorvex_checkexported("${names}")
 
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${table}")
 list(TRANSFORM imports REPLACE "^DLL Name: " "")

@@ -1,10 +1,13 @@
 // The console's rules that need no window, on the Windows path rules:
-// name derivation and encoded-file recognition.
+// name derivation, encoded-file recognition, progress, the rate and the
+// report's lines.
 #include "encodedfile.h"
 #include "filenames.h"
 #include "fixture.h"
 #include "platform.h"
 #include "progressscale.h"
+#include "ratetext.h"
+#include "reportformat.h"
 #include "testtext.h"
 
 #include <doctest/doctest.h>
@@ -157,5 +160,79 @@ TEST_CASE("progress: 64-bit totals scaled into the bar's range, halves to even w
         const auto scaled = core::scaleprogress(c.done, c.total);
         CHECK(scaled.maximum == c.maximum);
         CHECK(scaled.position == c.position);
+    }
+}
+
+TEST_CASE("the report block of each operation: header, size line and closing line")
+{
+    using core::operation;
+    const struct
+    {
+        operation which;
+        const char *header;
+        const char *sizeline;
+        size_t closing;
+    } cases[] = {
+        {operation::encodefile,
+         "========================== Encode File =======================", "FileSize: ", 58},
+        {operation::deletefile,
+         "========================= Delete File ========================", "FileSize: ", 59},
+        {operation::decodefile,
+         "========================= Decode File =========================", "FileSize: ", 58},
+        {operation::encodestream,
+         "========================== Encode Stream =======================", "Stream Size: ", 60},
+        {operation::decodestream,
+         "========================== Decode Stream =======================", "Stream Size: ", 60},
+        {operation::encodememory,
+         "========================== Encode Memory =======================", "Memory Size: ", 60},
+        {operation::decodememory,
+         "========================== Decode Memory =======================", "Memory Size: ", 60},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.header);
+        CHECK(core::headerline(c.which) == c.header);
+        CHECK(core::sizeline(c.which, 0) == std::string(c.sizeline) + "0 Byte");
+        CHECK(core::sizeline(c.which, 3224418) == std::string(c.sizeline) + "3224418 Byte");
+        CHECK(core::closingline(c.which) == std::string(c.closing, '='));
+    }
+    // Sizes in plain digits whatever the locale, a minus sign for the -1 of a
+    // file the directory no longer lists, and the full 64 bits.
+    CHECK(core::sizeline(operation::encodefile, -1) == "FileSize: -1 Byte");
+    CHECK(core::sizeline(operation::encodefile, int64_t{5} << 40) == "FileSize: 5497558138880 Byte");
+    CHECK(core::sizeline(operation::decodememory, 4294967295) == "Memory Size: 4294967295 Byte");
+    CHECK(core::nameline("Filename: ", "C:\\data\\Gr\xC3\xBC\xC3\x9F"
+                                       "e.bin") == "Filename: \"C:\\data\\Gr\xC3\xBC\xC3\x9F"
+                                                   "e.bin\"");
+    CHECK(core::nameline("Encoded Filename: ", "") == "Encoded Filename: \"\"");
+    CHECK(core::timeline(0) == "Time: 0 ms");
+    CHECK(core::timeline(-3) == "Time: -3 ms");
+}
+
+TEST_CASE("the rate: C digits, the locale's decimal point, its group separator every three digits")
+{
+    // U+00A0 and U+066B / U+066C as UTF-8: separators of more than one byte.
+    const std::string nbsp = "\xC2\xA0";
+    const std::string arabicpoint = "\xD9\xAB";
+    const std::string arabicgroup = "\xD9\xAC";
+    const struct
+    {
+        double rate;
+        std::string point, group, text;
+    } cases[] = {
+        {0.0, ",", ".", "0,00"},
+        {0.005, ".", ",", "0.01"},
+        {999.994, ",", ".", "999,99"},
+        {999.999, ".", ",", "1,000.00"},
+        {1000.0, ".", "", "1000.00"},
+        {1234567.891, ",", nbsp, "1" + nbsp + "234" + nbsp + "567,89"},
+        {12345678.5, arabicpoint, arabicgroup,
+         "12" + arabicgroup + "345" + arabicgroup + "678" + arabicpoint + "50"},
+        {123456789012345.0, ".", ",", "123,456,789,012,345.00"},
+        {-1234.5, ",", ".", "-1.234,50"},
+        {-0.0001, ".", ",", "-0.00"},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.rate);
+        CHECK(core::ratetext(c.rate, c.point, c.group) == c.text);
     }
 }

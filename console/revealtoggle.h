@@ -1,0 +1,13 @@
+// The eye at the end of the password box that shows or hides its text.
+#pragma once
+
+class QLineEdit;
+
+namespace revealtoggle {
+
+// Adds the toggle, named "revealpassword". Its picture is drawn in the edit's
+// text colour, and drawn again when the palette changes, so that it stays
+// visible on a dark palette as on a light one.
+void add(QLineEdit *edit);
+
+} // namespace revealtoggle

@@ -1,0 +1,77 @@
+// The table of black-box cases. Each names what it expects and says what it
+// got in the same words: the case passes when the two are the same text.
+#pragma once
+
+#include "fixtures.h"
+#include "library.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvcheck {
+
+// The stand-in's record size, which the format documents (qorvex/format.h)
+// but the header does not promise; the sizes around it are where a chunked
+// format changes.
+constexpr size_t chunk = 1 << 20;
+// The stand-in's 346-byte prefix before the first record (also
+// QV_MINIMUM_ENCODED_SIZE, the least size of an encoded file).
+constexpr size_t firstrecord = QV_MINIMUM_ENCODED_SIZE;
+
+// What a case works with: the library, a fresh empty folder of its own and
+// inputs shared by the cases of one run.
+class context
+{
+public:
+    context(const entrypoints &qv, std::u16string password) : qv(qv), password(std::move(password)) {}
+
+    const entrypoints &qv;
+    const std::u16string password;
+    std::filesystem::path folder;
+
+    std::filesystem::path file(const char *name) const { return folder / name; }
+    // The plain input of the decode cases and its encoded form, made once
+    // by encodeStream_qv; throws when the library cannot make it.
+    const bytes &plainsample();
+    const bytes &encodedsample();
+
+private:
+    std::optional<bytes> plain, encoded;
+};
+
+struct observation
+{
+    std::string got;
+    // Figures that are not compared, such as a throughput.
+    std::string note;
+};
+
+struct testcase
+{
+    std::string name;
+    std::string expected;
+    // The entry points it calls, its input's making included.
+    std::vector<std::string_view> needs;
+    // Empty when the expectation is a promise of qorvex.h; otherwise the
+    // part of the stand-in's own design it rests on.
+    std::string design;
+    std::function<observation(context &)> run;
+};
+
+// A result code as the table shows it.
+std::string code(int64_t rc);
+
+// The groups of the table, in the order they run.
+void addexports(std::vector<testcase> &table);
+void addroundtrips(std::vector<testcase> &table);
+void addrefusals(std::vector<testcase> &table);
+void addcancels(std::vector<testcase> &table);
+void addfilecases(std::vector<testcase> &table);
+void addprogress(std::vector<testcase> &table);
+void addlarge(std::vector<testcase> &table, unsigned mebibytes);
+
+} // namespace qvcheck

@@ -1,0 +1,22 @@
+// Progress of every operation: the first call at 0, done never going
+// back, every total the input's size and the last call at it.
+#include "operations.h"
+
+namespace qvcheck {
+
+void addprogress(std::vector<testcase> &table)
+{
+    for (const operationrow &row : operations()) {
+        const operation op = row.op;
+        table.push_back({std::string("progress, ") + row.label, "0, from 0 to total, never back", row.needs,
+                         "", [op](context &c) {
+                             const bytes &input = samplefor(c, op);
+                             progressrecord record;
+                             const int64_t rc = invoke(c, op, input, record.callback()).rc;
+                             return observation{code(rc) + ", " + record.shape(input.size()),
+                                                std::to_string(record.calls.size()) + " calls"};
+                         }});
+    }
+}
+
+} // namespace qvcheck

@@ -1,0 +1,102 @@
+// qvcheck: checks a build of the library, named on the command line,
+// against the promises of qorvex.h with a table of black-box cases.
+#include "options.h"
+#include "runner.h"
+
+#include <algorithm>
+#include <chrono>
+#include <random>
+
+using namespace qvcheck;
+
+namespace {
+
+std::vector<testcase> table(const settings &s)
+{
+    std::vector<testcase> all;
+    addexports(all);
+    addroundtrips(all);
+    addrefusals(all);
+    addcancels(all);
+    addfilecases(all);
+    addprogress(all);
+    if (s.largemebibytes > 0)
+        addlarge(all, s.largemebibytes);
+    std::vector<testcase> chosen;
+    for (auto &c : all)
+        if (s.only.empty() || matches(s.only, c.name))
+            chosen.push_back(std::move(c));
+    return chosen;
+}
+
+// A folder of this run's own, inside the one given or the system's temporary one.
+std::filesystem::path scratchfolder(const settings &s)
+{
+    const std::filesystem::path inside = s.scratch ? *s.scratch : std::filesystem::temp_directory_path();
+    std::random_device random;
+    std::filesystem::path folder;
+    do
+        folder = inside / ("qvcheck-" + std::to_string(random()));
+    while (!std::filesystem::create_directory(folder));
+    return folder;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::vector<std::string> arguments = sys::arguments(argc, argv);
+    if (arguments.size() == 2 && arguments[0] == sys::holdlockoption)
+        return sys::holdlock(pathfromutf8(arguments[1]));
+
+    std::string error;
+    const std::optional<settings> s = parse(arguments, error);
+    if (!s) {
+        std::fprintf(stderr, "qvcheck: %s\n%s", error.c_str(), usage);
+        return 2;
+    }
+    if (s->help) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    const std::vector<testcase> cases = table(*s);
+    if (cases.empty()) {
+        std::fprintf(stderr, "qvcheck: no case matches %s\n", s->only.c_str());
+        return 2;
+    }
+    const std::string libraryname = reinterpret_cast<const char *>(s->library.u8string().c_str());
+    std::unique_ptr<sys::loadedlibrary> loaded = sys::loadlibrary(s->library, error);
+    if (!loaded) {
+        std::fprintf(stderr, "qvcheck: cannot load %s: %s\n", libraryname.c_str(), error.c_str());
+        return 2;
+    }
+    const library lib(std::move(loaded));
+
+    std::printf("qvcheck %s\n", libraryname.c_str());
+    for (std::string_view name : entrypointnames())
+        if (!lib.has(name))
+            std::printf("missing entry point: %.*s\n", int(name.size()), name.data());
+
+    runsettings how;
+    how.password = s->password;
+    how.showprogress = sys::outputisterminal();
+    try {
+        how.scratch = scratchfolder(*s);
+    } catch (const std::filesystem::filesystem_error &e) {
+        std::fprintf(stderr, "qvcheck: no scratch folder: %s\n", e.what());
+        return 2;
+    }
+    const std::vector<result> results = runall(lib, cases, how);
+    std::error_code ignored;
+    std::filesystem::remove_all(how.scratch, ignored);
+
+    printsummary(stdout, results);
+    if (s->junit && !writejunit(*s->junit, libraryname, results)) {
+        std::fprintf(stderr, "qvcheck: cannot write %s\n",
+                     reinterpret_cast<const char *>(s->junit->u8string().c_str()));
+        return 2;
+    }
+    const bool allpassed =
+        std::all_of(results.begin(), results.end(), [](const result &r) { return r.passed(); });
+    return allpassed ? 0 : 1;
+}

@@ -1,0 +1,110 @@
+#include "options.h"
+#include "text.h"
+
+#include <charconv>
+
+namespace qvcheck {
+
+const char *const usage =
+    "usage: qvcheck [options] LIBRARY\n"
+    "Checks the library file LIBRARY (libqorvex.so.1, qorvex.dll) against what qorvex.h promises.\n"
+    "  --password TEXT   the password of the encoding cases\n"
+    "  --scratch DIR     work in a new folder inside DIR (default: the system's temporary folder)\n"
+    "  --only PATTERN    only the cases whose name holds PATTERN (* and ? are wildcards)\n"
+    "  --large MIB       add a file of MIB MiB through encode and decode, with time and throughput\n"
+    "  --junit FILE      write the results as JUnit XML to FILE\n"
+    "  --help            this text\n"
+    "Exit code: 0 when every case passes, 1 when one fails, 2 for a usage error or a library that does not "
+    "load.\n";
+
+std::filesystem::path pathfromutf8(std::string_view text)
+{
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::optional<settings> parse(const std::vector<std::string> &arguments, std::string &error)
+{
+    settings s;
+    bool havelibrary = false;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string option = arguments[i];
+        std::optional<std::string> value;
+        if (const auto equals = option.find('='); option.starts_with("--") && equals != std::string::npos) {
+            value = option.substr(equals + 1);
+            option.resize(equals);
+        }
+        const bool valued = option == "--password" || option == "--scratch" || option == "--only" ||
+                            option == "--junit" || option == "--large";
+        if (valued && !value && i + 1 < arguments.size())
+            value = arguments[++i];
+        if (valued && !value) {
+            error = option + " needs a value";
+            return std::nullopt;
+        }
+        if (option == "--help" || option == "-h") {
+            s.help = true;
+        } else if (option == "--password") {
+            s.password = utf8toutf16(*value);
+        } else if (option == "--scratch") {
+            s.scratch = pathfromutf8(*value);
+            std::error_code ignored;
+            if (!std::filesystem::is_directory(*s.scratch, ignored)) {
+                error = "--scratch " + *value + ": no such folder";
+                return std::nullopt;
+            }
+        } else if (option == "--only") {
+            s.only = *value;
+        } else if (option == "--junit") {
+            s.junit = pathfromutf8(*value);
+        } else if (option == "--large") {
+            unsigned mib = 0;
+            const char *end = value->data() + value->size();
+            const auto [stop, fault] = std::from_chars(value->data(), end, mib);
+            if (fault != std::errc() || stop != end || mib == 0 || mib > (1u << 22)) {
+                error = "--large takes a whole number of MiB from 1 to 4194304, not " + *value;
+                return std::nullopt;
+            }
+            s.largemebibytes = mib;
+        } else if (option.starts_with("-") && option != "-") {
+            error = "unknown option " + option;
+            return std::nullopt;
+        } else if (havelibrary) {
+            error = "one library at a time, not also " + option;
+            return std::nullopt;
+        } else {
+            s.library = pathfromutf8(option);
+            havelibrary = true;
+        }
+    }
+    if (!havelibrary && !s.help) {
+        error = "no library named";
+        return std::nullopt;
+    }
+    return s;
+}
+
+bool matches(std::string_view pattern, std::string_view name)
+{
+    // Anywhere in the name: as if the pattern began and ended with *.
+    const std::string full = "*" + std::string(pattern) + "*";
+    size_t p = 0, n = 0, star = std::string::npos, resume = 0;
+    while (n < name.size()) {
+        if (p < full.size() && full[p] == '*') {
+            star = p++;
+            resume = n;
+        } else if (p < full.size() && (full[p] == '?' || full[p] == name[n])) {
+            ++p;
+            ++n;
+        } else if (star != std::string::npos) {
+            p = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (p < full.size() && full[p] == '*')
+        ++p;
+    return p == full.size();
+}
+
+} // namespace qvcheck

@@ -1,0 +1,36 @@
+// The command line: the library to check and how.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qvcheck {
+
+struct settings
+{
+    std::filesystem::path library;
+    std::u16string password = u"qvcheck 90725146";
+    std::optional<std::filesystem::path> scratch;
+    std::string only;
+    std::optional<std::filesystem::path> junit;
+    unsigned largemebibytes = 0;
+    bool help = false;
+};
+
+extern const char *const usage;
+
+// Empty, with error set, when the command line is not one qvcheck takes.
+std::optional<settings> parse(const std::vector<std::string> &arguments, std::string &error);
+
+// A path given in UTF-8.
+std::filesystem::path pathfromutf8(std::string_view text);
+
+// Whether name holds a run that pattern matches: * stands for any
+// characters, ? for one. Written out since the standard library has no
+// wildcard match, and a regular expression would make every dot special.
+bool matches(std::string_view pattern, std::string_view name);
+
+} // namespace qvcheck

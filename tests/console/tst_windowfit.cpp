@@ -1,0 +1,243 @@
+// The window fits the person's font and screen: the design's geometry at the
+// reference font, every caption whole from 9 to 16 pt, and a window inside
+// the screen's free area whose every control can be scrolled to. Run on
+// several screens; each run checks against its own.
+#include "Test1.h"
+#include "fakeqorvex.h"
+#include "memo.h"
+#include "textview.h"
+#include "windowfit.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionFrame>
+#include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Sets the application's font for one test, as a desktop setting would.
+class fontsize
+{
+public:
+    explicit fontsize(double points) : original(QApplication::font())
+    {
+        QFont font = original;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
+    ~fontsize() { QApplication::setFont(original); }
+    fontsize(const fontsize &) = delete;
+    fontsize &operator=(const fontsize &) = delete;
+
+private:
+    QFont original;
+};
+
+QList<QWidget *> controls(const TForm1 &form)
+{
+    return form.findChild<QWidget *>(u"formcontent"_s)->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+}
+
+// Where an edit draws its text.
+QRect textroom(QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.lineWidth = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit);
+    return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+}
+
+// The controls that draw text of the window's font in a box of their own.
+bool holdscaption(QWidget *control)
+{
+    return !windowfit::caption(control).isEmpty();
+}
+
+} // namespace
+
+class tst_windowfit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init() { fakeqorvex::reset(); }
+    void place_data();
+    void place();
+    void designgeometry();
+    void captionsfit_data();
+    void captionsfit();
+    void fitsscreen_data();
+    void fitsscreen();
+};
+
+void tst_windowfit::place_data()
+{
+    QTest::addColumn<QSize>("form");
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QMargins>("frame");
+    QTest::addColumn<QRect>("expected");
+    const QSize design(1106, 833);
+    const QMargins none, framed(4, 30, 4, 4);
+    // clang-format off
+    QTest::newRow("fits: as designed")      << design << QRect(0, 0, 1920, 1080) << none << QRect(619, 126, 1106, 833);
+    QTest::newRow("fits with a frame")      << design << QRect(0, 0, 1920, 1080) << framed << QRect(623, 156, 1106, 833);
+    QTest::newRow("size fits, place not")   << design << QRect(0, 0, 1280, 1024) << none << QRect(174, 126, 1106, 833);
+    QTest::newRow("just fits")              << design << QRect(0, 0, 1725, 959) << none << QRect(619, 126, 1106, 833);
+    QTest::newRow("place one pixel short")  << design << QRect(0, 0, 1725, 958) << none << QRect(619, 125, 1106, 833);
+    QTest::newRow("size one pixel short")   << design << QRect(0, 0, 1725, 832) << none << QRect(604, 0, 1121, 832);
+    QTest::newRow("too low: scrolls")       << design << QRect(0, 0, 1366, 768) << none << QRect(245, 0, 1121, 768);
+    QTest::newRow("too low, framed")        << design << QRect(0, 0, 1366, 768) << framed << QRect(241, 30, 1121, 734);
+    QTest::newRow("panel above")            << design << QRect(0, 40, 1366, 728) << none << QRect(245, 40, 1121, 728);
+    QTest::newRow("too small both ways")    << design << QRect(0, 0, 960, 540) << none << QRect(0, 0, 960, 540);
+    QTest::newRow("too narrow only")        << design << QRect(0, 0, 1024, 1080) << none << QRect(0, 126, 1024, 848);
+    QTest::newRow("larger font, large screen") << QSize(1750, 1318) << QRect(0, 0, 1920, 1080) << none << QRect(155, 0, 1765, 1080);
+    // clang-format on
+}
+
+// Where the window goes, for a 15-pixel scroll bar.
+void tst_windowfit::place()
+{
+    QFETCH(QSize, form);
+    QFETCH(QRect, available);
+    QFETCH(QMargins, frame);
+    QFETCH(QRect, expected);
+    const QRect client = windowfit::place(form, QPoint(619, 126), available, frame, 15);
+    QCOMPARE(client, expected);
+    QVERIFY(available.contains(client.marginsAdded(frame)));
+}
+
+// At the reference font every control stands where it was drawn; a caption
+// that the installed font would cut may only grow about it.
+void tst_windowfit::designgeometry()
+{
+    fontsize reference(windowfit::referencepointsize);
+    TForm1 form;
+    const struct
+    {
+        QWidget *control;
+        QRect drawn;
+    } design[] = {
+        {form.Button1, {25, 128, 128, 25}},  {form.Button10, {496, 174, 37, 25}},
+        {form.Button2, {25, 208, 99, 25}},   {form.Button3, {25, 576, 462, 25}},
+        {form.Button4, {552, 128, 128, 25}}, {form.Button5, {25, 264, 143, 25}},
+        {form.Button6, {560, 264, 133, 25}}, {form.Button7, {24, 528, 119, 25}},
+        {form.Button8, {560, 528, 160, 25}}, {form.Button9, {496, 96, 37, 25}},
+        {form.CheckBox1, {25, 8, 85, 19}},   {form.Edit1, {24, 96, 463, 23}},
+        {form.Edit2, {24, 176, 463, 23}},    {form.Edit3, {552, 96, 463, 23}},
+        {form.Edit4, {24, 48, 463, 23}},     {form.Label1, {25, 624, 32, 15}},
+        {form.Label2, {25, 32, 50, 15}},     {form.Label3, {712, 265, 245, 15}},
+        {form.Memo1, {25, 296, 528, 213}},   {form.Memo2, {560, 296, 528, 213}},
+        {form.Memo3, {25, 648, 1063, 152}},  {form.ProgressBar1, {1, 812, 1104, 20}},
+    };
+    for (const auto &[control, drawn] : design) {
+        const QRect at = control->geometry();
+        const char *name = qPrintable(control->objectName());
+        if (holdscaption(control)) {
+            QVERIFY2(at.left() == drawn.left() && at.contains(drawn), name);
+            QVERIFY2(std::abs(at.center().y() - drawn.center().y()) <= 1, name);
+        } else {
+            QVERIFY2(at == drawn, name);
+        }
+    }
+    QCOMPARE(form.findChild<QWidget *>(u"formcontent"_s)->size(), QSize(1106, 833));
+}
+
+void tst_windowfit::captionsfit_data()
+{
+    QTest::addColumn<double>("points");
+    for (const double points : {8.0, 9.0, 10.0, 11.0, 12.0, 14.0, 16.0})
+        QTest::addRow("%g pt", points) << points;
+}
+
+// Every caption whole in its control, every edit tall enough for its text,
+// no control over another, all of them on the form; the form grows with
+// the font.
+void tst_windowfit::captionsfit()
+{
+    QFETCH(double, points);
+    fontsize chosen(points);
+    TForm1 form;
+    form.show();
+    const QWidget *content = form.findChild<QWidget *>(u"formcontent"_s);
+    const QList<QWidget *> all = controls(form);
+    QCOMPARE(all.size(), 22);
+    for (QWidget *control : all) {
+        const char *name = qPrintable(control->objectName());
+        const QFontMetrics metrics(control->font());
+        if (holdscaption(control)) {
+            const QRect room = windowfit::captionroom(control);
+            QVERIFY2(metrics.horizontalAdvance(windowfit::caption(control)) <= room.width(), name);
+            QVERIFY2(metrics.height() <= room.height(), name);
+        }
+        if (auto *edit = qobject_cast<QLineEdit *>(control))
+            QVERIFY2(metrics.height() <= textroom(edit).height(), name);
+        QVERIFY2(content->rect().contains(control->geometry()), name);
+        for (QWidget *other : all)
+            QVERIFY2(other == control || !control->geometry().intersects(other->geometry()),
+                     qPrintable(control->objectName() + u" over "_s + other->objectName()));
+    }
+    const double scale = windowfit::fontscale(form.font());
+    QCOMPARE(content->size(), windowfit::scaled(QRect(0, 0, 1106, 833), scale).size());
+    if (points > 10)
+        QVERIFY(scale > 1.05);
+}
+
+void tst_windowfit::fitsscreen_data()
+{
+    QTest::addColumn<double>("points");
+    QTest::newRow("9 pt") << 9.0;
+    QTest::newRow("14 pt") << 14.0;
+}
+
+// The whole window inside the free area; the design's size and place when
+// they fit; else every control can be scrolled into view, wholly or, when it
+// is larger than the view, across the whole view.
+void tst_windowfit::fitsscreen()
+{
+    QFETCH(double, points);
+    fontsize chosen(points);
+    TForm1 form;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    const QRect available = form.screen()->availableGeometry();
+    QTRY_VERIFY2(available.contains(form.frameGeometry()),
+                 qPrintable(u"%1,%2 %3x%4"_s.arg(form.frameGeometry().x())
+                                .arg(form.frameGeometry().y())
+                                .arg(form.frameGeometry().width())
+                                .arg(form.frameGeometry().height())));
+    QCOMPARE(form.minimumSize(), form.maximumSize());
+    auto *area = form.findChild<QScrollArea *>(u"formscroll"_s);
+    QVERIFY(area);
+    const QSize content = area->widget()->size();
+    const QMargins frame(form.geometry().left() - form.frameGeometry().left(),
+                         form.geometry().top() - form.frameGeometry().top(), 0, 0);
+    if (QRect(QPoint(619, 126), content).marginsAdded(frame + frame).bottom() <= available.bottom() &&
+        QRect(QPoint(619, 126), content).marginsAdded(frame + frame).right() <= available.right()) {
+        QCOMPARE(form.size(), content);
+        QCOMPARE(form.pos(), QPoint(619, 126));
+        QVERIFY(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible());
+        return;
+    }
+    QVERIFY(form.width() < content.width() || form.height() < content.height());
+    const QRect view = area->viewport()->rect();
+    for (QWidget *control : controls(form)) {
+        const QRect at = control->geometry();
+        area->ensureVisible(at.center().x(), at.center().y(), at.width() / 2, at.height() / 2);
+        const QRect shown = QRect(control->mapTo(area->viewport(), QPoint()), control->size()) & view;
+        QVERIFY2(shown.width() >= std::min(at.width(), view.width()) - 1 &&
+                     shown.height() >= std::min(at.height(), view.height()) - 1,
+                 qPrintable(control->objectName()));
+    }
+}
+
+QTEST_MAIN(tst_windowfit)
+#include "tst_windowfit.moc"

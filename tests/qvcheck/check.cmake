@@ -1,0 +1,37 @@
+# Runs qvcheck and checks its exit code, its output and, from its JUnit
+# file, exactly which cases failed. Run as:
+#   cmake -DQVCHECK=<program> [-DEMULATOR=<wine>] -DARGS=<a|b|...> -DCODE=<exit code>
+#         [-DOUTPUT=<regex>] [-DJUNIT=<file> -DFAILED=<name|name|...>] -P check.cmake
+# Lists are joined with | since the case names hold commas and blanks.
+string(REPLACE "|" ";" arguments "${ARGS}")
+if(JUNIT)
+  file(REMOVE "${JUNIT}")
+  list(APPEND arguments --junit "${JUNIT}")
+endif()
+execute_process(COMMAND ${EMULATOR} ${QVCHECK} ${arguments}
+  RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+message("${output}${errors}")
+if(NOT code STREQUAL CODE)
+  message(FATAL_ERROR "qvcheck exited with ${code}, expected ${CODE}")
+endif()
+if(OUTPUT AND NOT "${output}${errors}" MATCHES "${OUTPUT}")
+  message(FATAL_ERROR "the output does not match: ${OUTPUT}")
+endif()
+if(JUNIT)
+  file(STRINGS "${JUNIT}" cases REGEX "^<testcase ")
+  set(failed)
+  foreach(line IN LISTS cases)
+    if(line MATCHES "<failure")
+      string(REGEX REPLACE "^<testcase name=\"([^\"]*)\".*" "\\1" name "${line}")
+      list(APPEND failed "${name}")
+    endif()
+  endforeach()
+  string(REPLACE "|" ";" expected "${FAILED}")
+  list(SORT failed)
+  list(SORT expected)
+  if(NOT "${failed}" STREQUAL "${expected}")
+    string(REPLACE ";" "\n  " failed "${failed}")
+    string(REPLACE ";" "\n  " expected "${expected}")
+    message(FATAL_ERROR "failed cases:\n  ${failed}\nexpected to fail:\n  ${expected}")
+  endif()
+endif()
