@@ -8,3 +8,14 @@ if(TESTBENCH_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(testbench_common INTERFACE -fsanitize=address,undefined)
 endif()
+
+if(WIN32)
+  # The C++ runtime and the thread library go into each binary, so that a
+  # program needs only the system's DLLs, qorvex.dll and libgcrypt's: -static
+  # makes the compiler take archives, and libraries named by their full path,
+  # as libgcrypt's import library is, stay as they are. Binaries on Qt set
+  # TESTBENCH_SHARED_RUNTIME: C++ objects pass between them and Qt, so they
+  # share the runtime DLLs that Qt links.
+  target_link_options(testbench_common INTERFACE
+    "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:TESTBENCH_SHARED_RUNTIME>>>:-static>")
+endif()

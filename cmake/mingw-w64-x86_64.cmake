@@ -15,12 +15,21 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The C++ runtime and the thread library go into each binary, so that a
-# program needs only the system's DLLs, qorvex.dll and libgcrypt's: -static
-# makes the compiler take archives, and libraries named by their full path,
-# as libgcrypt's import library is, stay as they are.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
-set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+# Qt built for mingw by scripts/windowsqt.sh: its prefix, given as
+# -DTESTBENCH_WINDOWS_QT=<prefix> or in the environment, is searched like the
+# mingw folder. Its tools run here, so they come from the system's Qt of the
+# same version.
+if(NOT TESTBENCH_WINDOWS_QT AND DEFINED ENV{TESTBENCH_WINDOWS_QT})
+  set(TESTBENCH_WINDOWS_QT "$ENV{TESTBENCH_WINDOWS_QT}")
+endif()
+if(TESTBENCH_WINDOWS_QT)
+  list(APPEND CMAKE_FIND_ROOT_PATH ${TESTBENCH_WINDOWS_QT})
+  set(QT_HOST_PATH /usr)
+  execute_process(COMMAND gcc -print-multiarch OUTPUT_VARIABLE TESTBENCH_HOST_MULTIARCH
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${TESTBENCH_HOST_MULTIARCH}/cmake)
+endif()
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES TESTBENCH_WINDOWS_QT)
 
 # Debian keeps wine64 out of PATH, in wine's library folder.
 find_program(TESTBENCH_WINE64 NAMES wine64 PATHS /usr/lib/wine /usr/lib64/wine NO_DEFAULT_PATH)

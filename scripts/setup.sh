@@ -39,6 +39,8 @@ tests=(
   age openssl coreutils util-linux
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libgcrypt-mingw-w64-dev mingw-w64-tools
   wine64 icoutils doctest-dev
+  # The Windows console's window test reads what it copies, under wine.
+  xclip
 )
 
 packages=("${console[@]}")

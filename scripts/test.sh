@@ -13,7 +13,15 @@ trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$winetemp"' EXIT
 
 for preset in default asan fuzz windows; do
   echo "=== $preset ==="
-  cmake --preset "$preset" >/dev/null
+  options=()
+  if [ "$preset" = windows ]; then
+    # Qt and QScintilla for Windows, built once into a cache outside the clone.
+    windowsqt=$(bash scripts/windowsqt.sh)
+    options=(-DTESTBENCH_WINDOWS_QT="$windowsqt")
+  fi
+  cmake --preset "$preset" "${options[@]}" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+# The Windows console's install folder, packed.
+(cd build/windows && cpack)

@@ -1,6 +1,7 @@
 // Start-up, side by side: from process start to the console's window shown
 // with its full test text, against an empty Qt window of the same size.
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <algorithm>
@@ -21,9 +22,11 @@ double startup(const QString &program)
     environment.insert(u"TESTBENCH_QUIT_AFTER_SHOW"_s, u"1"_s);
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A bare name is a program beside this one.
+    const QString path = QDir(QCoreApplication::applicationDirPath()).filePath(program);
     QElapsedTimer timer;
     timer.start();
-    process.start(program, {});
+    process.start(path, {});
     while (!process.canReadLine())
         if (!process.waitForReadyRead(30000))
             return -1;
@@ -44,11 +47,13 @@ double median(std::vector<double> values)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+#ifndef Q_OS_WIN // where a display is always there
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         std::fputs("bench_startup: no display; run it under xvfb-run -a\n", stderr);
         return 1;
     }
+#endif
     std::vector<double> console, floor;
     // Interleaved, so that load on the machine falls on both alike.
     for (int run = 0; run < runs; ++run) {

@@ -265,8 +265,10 @@ void tst_windowfiles::isv4kfile_data()
     write(u"lettercase"_s, "veltrane4K" + header.mid(10) + QByteArray(300, 'x'));
     write(u"padded"_s, " " + header + QByteArray(300, 'x'));
     QVERIFY(QDir(dir.path()).mkpath(u"folder"_s));
+#ifndef Q_OS_WIN // where QFile::link makes a shortcut file and there are no named pipes in folders
     QVERIFY(QFile::link(path(u"exact346"_s), path(u"link"_s)));
     QCOMPARE(mkfifo(QFile::encodeName(path(u"fifo"_s)).constData(), 0600), 0);
+#endif
     write(u"\u00E9t\u00E9.enc"_s, header + QByteArray(400, 'x'));
 
     QTest::addColumn<QString>("name");
@@ -283,8 +285,10 @@ void tst_windowfiles::isv4kfile_data()
     QTest::newRow("header not at the start") << u"padded"_s << false;
     QTest::newRow("folder") << u"folder"_s << false;
     QTest::newRow("missing") << u"missing"_s << false;
+#ifndef Q_OS_WIN
     QTest::newRow("link to an encoded file") << u"link"_s << true;
     QTest::newRow("named pipe, not waited on") << u"fifo"_s << false;
+#endif
     QTest::newRow("name beyond ASCII") << u"\u00E9t\u00E9.enc"_s << true;
     QTest::newRow("empty text") << QString() << false;
 }

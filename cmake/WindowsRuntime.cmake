@@ -1,0 +1,37 @@
+# What a Qt program of the project needs beside it on Windows, as
+# windeployqt would lay it out: the Qt and QScintilla DLLs, the platform and
+# style plugins in their folders, and the compiler's runtime DLLs, which Qt
+# links. The build copies them into the programs' folder, so that the tests
+# run there; the install puts them, qorvex.dll and libgcrypt's DLLs beside
+# testbench.exe.
+set(TESTBENCH_QT_DLLS
+  $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
+  $<TARGET_FILE:Qt6::PrintSupport> $<TARGET_FILE:QScintilla::QScintilla>)
+
+set(TESTBENCH_RUNTIME_DLLS)
+foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
+                  OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} has no ${dll}")
+  endif()
+  list(APPEND TESTBENCH_RUNTIME_DLLS ${found})
+endforeach()
+
+# QtTest and the offscreen plugin serve the tests only.
+set(testdlls $<TARGET_FILE:Qt6::Test>)
+set(platformplugins $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> $<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin>)
+set(styleplugins $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>)
+
+set(bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+add_custom_target(windowsruntime
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${bin}/platforms ${bin}/styles
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TESTBENCH_QT_DLLS} ${TESTBENCH_RUNTIME_DLLS} ${testdlls} ${bin}
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${platformplugins} ${bin}/platforms
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${styleplugins} ${bin}/styles
+  VERBATIM)
+
+install(FILES ${TESTBENCH_QT_DLLS} ${TESTBENCH_RUNTIME_DLLS} ${QORVEX_GCRYPT_DLL} ${QORVEX_GPGERROR_DLL}
+  DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> DESTINATION ${CMAKE_INSTALL_BINDIR}/platforms)
+install(FILES ${styleplugins} DESTINATION ${CMAKE_INSTALL_BINDIR}/styles)

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The installed testbench.exe with the stand-in qorvex.dll under wine, on an
+# X server (run it under xvfb-run -a) with Qt's windows platform: its window
+# shows with its title and client size, Memo1 holds the test text, and Encode
+# File then Decode File through the window bring the file's bytes back, each
+# with its outcome box.
+# Run as: realwindow.sh <cmake> <build folder> <wine64>
+set -euo pipefail
+cmake=$1 build=$2 wine=$3
+
+work=$(mktemp -d)
+pid=
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; fi
+  "$(dirname "$wine")/wineserver" -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() { echo "realwindow: $*"; exit 1; }
+
+"$cmake" --install "$build" --prefix "$work/testbench" >/dev/null
+# A wine prefix of its own: one prefix has one desktop, which the suites
+# running offscreen beside this test would share.
+export WINEPREFIX="$work/wine"
+"$wine" wineboot --init >/dev/null 2>&1
+# The file the round trip encodes: bytes of every value, not a whole number
+# of any block size.
+head -c 300001 /dev/urandom >"$work/plain.bin"
+winwork="Z:${work//\//\\}"
+
+"$wine" "$work/testbench/testbench.exe" &
+pid=$!
+id=$(timeout 120 xdotool search --sync --onlyvisible --name '^Test Qorvex DLL$' | head -n 1)
+[ -n "$id" ] || fail "no window titled \"Test Qorvex DLL\""
+
+# wine gives the X window the client area; the frame is its own.
+info=$(xwininfo -id "$id")
+field() { sed -n "s/^ *$1: *//p" <<<"$info"; }
+[ "$(field Width)x$(field Height)" = 1106x833 ] || fail "client area $(field Width) x $(field Height), wanted 1106 x 833"
+
+# Clicks and keys at client coordinates of the window.
+click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
+keys() { xdotool key --clearmodifiers "$@"; }
+clipboard() { xclip -o -selection clipboard 2>/dev/null; }
+settext() { # x y text: replaces an edit's text
+  click "$1" "$2"
+  keys ctrl+a BackSpace
+  xdotool type --delay 5 "$3"
+}
+
+# Memo1's whole text through the clipboard. Wine hands it to X with its
+# line ends as LF, so the CRs come back by count.
+first='!"#$%&'"'"'()*+,-./0123456789:;<=>?@ABCD'
+click 200 400
+keys ctrl+a ctrl+c
+for _ in $(seq 1 100); do
+  [ "$(clipboard | head -n 1 | tr -d '\r')" = "$first" ] && break
+  sleep 0.2
+done
+clipboard >"$work/memo1.txt"
+lines=$(wc -l <"$work/memo1.txt")
+bytes=$(wc -c <"$work/memo1.txt")
+crs=$(tr -cd '\r' <"$work/memo1.txt" | wc -c)
+[ "$crs" -eq 0 ] && bytes=$((bytes + lines))
+[ "$bytes" -eq 3224418 ] || fail "Memo1 holds $bytes bytes, wanted 3224418"
+[ "$((lines + 1))" -eq 29655 ] || fail "Memo1 holds $((lines + 1)) lines, wanted 29655"
+
+# The outcome box of an operation: its text, copied as Windows message boxes
+# give it with Ctrl+C, then dismissed.
+outcome() { # the operation, for the message
+  local box
+  box=$(timeout 120 xdotool search --sync --onlyvisible --name '^testbench$' | head -n 1) ||
+    fail "$1: no outcome box"
+  printf '' | xclip -selection clipboard
+  for _ in $(seq 1 50); do
+    xdotool key --window "$box" ctrl+c
+    sleep 0.2
+    clipboard | grep -q '^[0-9]' && break
+  done
+  clipboard | grep -q '^0 ' || fail "$1: the box says \"$(clipboard | tr '\r\n' '  ')\", wanted code 0"
+  xdotool key --window "$box" Return
+  for _ in $(seq 1 100); do
+    xdotool search --onlyvisible --name '^testbench$' >/dev/null || return 0
+    sleep 0.2
+  done
+  fail "$1: the outcome box stayed"
+}
+
+settext 250 107 "$winwork\\plain.bin"
+settext 780 107 "$winwork\\plain.bin.qvx"
+click 89 140
+outcome "Encode File"
+[ -s "$work/plain.bin.qvx" ] || fail "Encode File wrote no file"
+cmp -s "$work/plain.bin" "$work/plain.bin.qvx" && fail "Encode File left the bytes as they were"
+
+click 616 140
+outcome "Decode File"
+cmp "$work/plain.bin" "$work/Decoded_plain.bin.qvx" || fail "Decode File did not bring the bytes back"
+kill -0 "$pid" || fail "the program ended"
