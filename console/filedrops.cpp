@@ -1,5 +1,6 @@
 #include "filedrops.h"
 
+#include <QDir>
 #include <QDropEvent>
 #include <QLineEdit>
 #include <QMimeData>
@@ -8,13 +9,13 @@
 namespace filedrops {
 namespace {
 
-// The local path of the first URL, empty when the data holds no URL or the
-// first one is not a local file.
+// The local path of the first URL, in the system's own separators, empty when
+// the data holds no URL or the first one is not a local file.
 QString droppedpath(const QMimeData *data)
 {
     if (!data || !data->hasUrls() || data->urls().isEmpty())
         return {};
-    return data->urls().constFirst().toLocalFile();
+    return QDir::toNativeSeparators(data->urls().constFirst().toLocalFile());
 }
 
 class filter : public QObject

@@ -64,7 +64,9 @@ bool TOpenDialog::execute(const QString &named)
             popup->hide();
     if (result != QDialog::Accepted || shown->selectedFiles().isEmpty())
         return false;
-    chosenname = shown->selectedFiles().constFirst();
+    // Qt answers with "/" on every system; the names derived from the choice
+    // add the system's own separator.
+    chosenname = QDir::toNativeSeparators(shown->selectedFiles().constFirst());
     return true;
 }
 

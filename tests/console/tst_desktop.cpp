@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
 #include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -142,12 +143,17 @@ void tst_desktop::filedrop_data()
     QTest::addColumn<QString>("after");
     const QString report = dir.filePath(u"report.bin"_s);
     const QString odd = dir.filePath(u"r\u00E9 port #1%.bin"_s);
-    QTest::newRow("local file") << QStringList{report} << u"old"_s << true << report;
-    QTest::newRow("percent-encoded in its URL") << QStringList{odd} << QString() << true << odd;
-    QTest::newRow("several files: the first")
-        << QStringList{report, dir.filePath(u"second.bin"_s)} << u"old"_s << true << report;
+    // The edit shows the path in the system's own separators, as a choice in
+    // the file dialog does.
+    const QString created = dir.filePath(u"new.bin"_s);
+    QTest::newRow("local file") << QStringList{report} << u"old"_s << true
+                                << QDir::toNativeSeparators(report);
+    QTest::newRow("percent-encoded in its URL")
+        << QStringList{odd} << QString() << true << QDir::toNativeSeparators(odd);
+    QTest::newRow("several files: the first") << QStringList{report, dir.filePath(u"second.bin"_s)}
+                                              << u"old"_s << true << QDir::toNativeSeparators(report);
     QTest::newRow("not yet existing")
-        << QStringList{dir.filePath(u"new.bin"_s)} << u"old"_s << true << dir.filePath(u"new.bin"_s);
+        << QStringList{created} << u"old"_s << true << QDir::toNativeSeparators(created);
     QTest::newRow("remote URL refused")
         << QStringList{u"https://example.org/report.bin"_s} << u"old"_s << false << u"old"_s;
 }
