@@ -31,7 +31,8 @@ double startup(const QString &program)
         if (!process.waitForReadyRead(30000))
             return -1;
     const double elapsed = timer.nsecsElapsed() / 1e6;
-    if (process.readLine() != "shown\n" || !process.waitForFinished(30000) || process.exitCode() != 0)
+    // Trimmed: a Windows program's stdout in text mode ends the line with CR LF.
+    if (process.readLine().trimmed() != "shown" || !process.waitForFinished(30000) || process.exitCode() != 0)
         return -1;
     return elapsed;
 }
