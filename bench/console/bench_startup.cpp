@@ -55,6 +55,10 @@ int main(int argc, char *argv[])
         return 1;
     }
 #endif
+    // One start of each, not counted: the first start after a build fills
+    // caches that later starts find.
+    startup(QStringLiteral(TESTBENCH_PROGRAM));
+    startup(QStringLiteral(EMPTYWINDOW_PROGRAM));
     std::vector<double> console, floor;
     // Interleaved, so that load on the machine falls on both alike.
     for (int run = 0; run < runs; ++run) {
