@@ -31,13 +31,18 @@ hostcmake=/usr/lib/$(gcc -print-multiarch)/cmake
 # Only the modules the console and its tests use: Core, Gui, Widgets,
 # PrintSupport (QScintilla's printing) and Test. OpenGL stays on (as dynamic
 # OpenGL) because the windows platform plugin of 6.4 does not compile without
-# it; tablet events go because Debian's tarball has no wintab.h.
+# it; tablet events go because Debian's tarball has no wintab.h. No plugin
+# the install folder leaves out is built: not the direct2d platform (the
+# console draws with the windows one, its tests with offscreen; Direct 2D
+# itself stays, as QtGui's DirectWrite font engine comes with it), nor the
+# image formats other than the PNG that QtGui reads itself.
 qtoptions=(
   -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON
   -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF
   -DFEATURE_sql=OFF -DFEATURE_network=OFF -DFEATURE_dbus=OFF -DFEATURE_concurrent=OFF
   -DFEATURE_xml=OFF -DFEATURE_vulkan=OFF -DFEATURE_tabletevent=OFF
   -DFEATURE_printsupport=ON -DFEATURE_testlib=ON
+  -DFEATURE_direct2d1_1=OFF -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_ico=OFF
 )
 qscioptions=(CONFIG+=release)
 optionshash=$(printf '%s\n' "${qtoptions[@]}" "${qscioptions[@]}" "$compiler" | sha256sum | cut -c1-12)
@@ -57,6 +62,15 @@ mkdir -p "$work" "$logs"
 exec 9>"$home/lock"
 flock 9 # one build per folder at a time; a second run waits, then reuses it
 
+# Sets cpu to the processor time (user and system) that the finished steps
+# took, in whole seconds: the figure that tells how long a machine with fewer
+# cores would take. The shell's own times builtin, not in a subshell, whose
+# count would start from nothing.
+readcpu() {
+  times >"$home/times"
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); total += t[1] * 60 + t[2] } printf "%d", total }' "$home/times")
+}
+
 # Runs one step once: its output goes to a log of its own, which the failure
 # message names.
 step() {
@@ -67,6 +81,9 @@ step() {
     return
   fi
   say "$name: started (log $logs/$name.log)"
+  local cpu before
+  readcpu
+  before=$cpu
   # In the background, so that set -e holds inside the step.
   "$@" >"$logs/$name.log" 2>&1 &
   if ! wait $!; then
@@ -74,7 +91,9 @@ step() {
     fail "$name, see $logs/$name.log"
   fi
   touch "$work/.done-$name"
-  say "$name: done"
+  readcpu
+  cpu=$((cpu - before))
+  say "$name: done, processor time $((cpu / 60))m$(printf %02d $((cpu % 60)))s"
 }
 
 # apt-get source needs deb-src entries: one for the suite that carries the
@@ -143,7 +162,11 @@ configure_qt() {
     "${qtoptions[@]}"
 }
 
-build_qt() { cmake --build "$work/qtbase-build" -j "$jobs"; }
+# Ninja's log of the build's commands and their times stays with the logs.
+build_qt() {
+  cmake --build "$work/qtbase-build" -j "$jobs"
+  cp "$work/qtbase-build/.ninja_log" "$logs/qtbase-build.ninja_log"
+}
 
 install_qt() {
   rm -rf "$prefix"
