@@ -67,8 +67,8 @@ flock 9 # one build per folder at a time; a second run waits, then reuses it
 # cores would take. The shell's own times builtin, not in a subshell, whose
 # count would start from nothing.
 readcpu() {
-  times >"$home/times"
-  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); total += t[1] * 60 + t[2] } printf "%d", total }' "$home/times")
+  times >"$work/.times"
+  cpu=$(awk 'NR == 2 { for (i = 1; i <= 2; i++) { split($i, t, "m"); total += t[1] * 60 + t[2] } printf "%d", total }' "$work/.times")
 }
 
 # Runs one step once: its output goes to a log of its own, which the failure
