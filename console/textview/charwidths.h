@@ -56,8 +56,8 @@ private:
     // a fallback font is needed, so each width is asked once and kept, and
     // only once a row holds it: the control characters' stand-ins come from
     // fallback fonts, and an empty view that measured all of ASCII for each
-    // font it was given added a tenth to the window's start-up. -1: not
-    // asked yet.
+    // font it was given spent a tenth of the window's start-up instructions.
+    // -1: not asked yet.
     std::array<qint32, 128> asciiwidths{};
     std::vector<qint32> bmpwidths;
     QHash<char32_t, qint32> astralwidths;
