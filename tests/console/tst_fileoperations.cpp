@@ -90,7 +90,8 @@ private:
     // question with reply: the outcome and error boxes, the questions asked
     // kept in asked.
     QStringList run(const QString &operation, QMessageBox::StandardButton reply = QMessageBox::Yes);
-    QString path(const QString &name) const { return dir.filePath(name); }
+    // As the file choice gives it: in the system's own separators.
+    QString path(const QString &name) const { return QDir::toNativeSeparators(dir.filePath(name)); }
 
     QTemporaryDir dir;
     const std::unique_ptr<TForm1> form = shownwindow();
@@ -525,14 +526,28 @@ void tst_fileoperations::decodednames_data()
     QTest::addColumn<QString>("encoded");
     QTest::addColumn<QString>("before");
     QTest::addColumn<QString>("derived");
-    const QString d = dir.path();
-    QTest::newRow("with folder") << d + u"/report.enc"_s << QString() << d + u"/Decoded_report.enc"_s;
+    const QString d = QDir::toNativeSeparators(dir.path());
+    const QString s = QDir::separator();
+    QTest::newRow("with folder") << d + s + u"report.enc"_s << QString() << d + s + u"Decoded_report.enc"_s;
     QTest::newRow("without folder") << u"report.enc"_s << QString() << u"Decoded_report.enc"_s;
-    QTest::newRow("doubled slashes") << d + u"//report.enc"_s << QString() << d + u"//Decoded_report.enc"_s;
+    QTest::newRow("doubled separators")
+        << d + s + s + u"report.enc"_s << QString() << d + s + s + u"Decoded_report.enc"_s;
+#ifdef Q_OS_WIN
+    // A slash and a drive's colon end the folder part too, and the folder
+    // part gets a backslash after them; "C:report.enc" is in drive C's
+    // current folder, its output in the drive's root.
+    const QString slashes = dir.path();
+    QTest::newRow("slashes") << slashes + u"/report.enc"_s << QString()
+                             << slashes + u"/\\Decoded_report.enc"_s;
+    const QString drive = d.left(2);
+    QTest::newRow("drive and name") << drive + u"report.enc"_s << QString()
+                                    << drive + u"\\Decoded_report.enc"_s;
+#else
     // On POSIX a backslash and a colon are ordinary name characters.
     QTest::newRow("backslash and colon") << d + u"/C:a\\b.enc"_s << QString() << d + u"/Decoded_C:a\\b.enc"_s;
-    QTest::newRow("already derived") << d + u"/report.enc"_s << d + u"/Decoded_report.enc"_s
-                                     << d + u"/Decoded_report.enc"_s;
+#endif
+    QTest::newRow("already derived") << d + s + u"report.enc"_s << d + s + u"Decoded_report.enc"_s
+                                     << d + s + u"Decoded_report.enc"_s;
 }
 
 void tst_fileoperations::decodednames()

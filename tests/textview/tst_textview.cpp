@@ -439,12 +439,6 @@ void tst_textview::dragcopies()
     QFETCH(QPoint, to);
     QFETCH(QString, copied);
     QFETCH(int, columns);
-#ifdef Q_OS_WIN
-    // Under wine the clipboard gives back the text only up to its
-    // replacement characters; not tried on Windows itself.
-    if (QByteArray(QTest::currentDataTag()) == "invalid bytes")
-        QSKIP("the clipboard under wine cuts the text after U+FFFD");
-#endif
     QFETCH(QString, fallback);
     usefallback(fallback);
     if (QTest::currentTestFailed())
