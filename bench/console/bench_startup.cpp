@@ -43,7 +43,9 @@ start startup(const QString &program, int milliseconds)
         if (left > 0 && process.waitForReadyRead(int(left)))
             continue;
         if (process.state() == QProcess::NotRunning)
-            return {-1, u"ended with code %1 before showing its window"_s.arg(process.exitCode())};
+            return {-1, process.exitStatus() == QProcess::CrashExit
+                            ? u"crashed before showing its window"_s
+                            : u"ended with code %1 before showing its window"_s.arg(process.exitCode())};
         return {-1, u"showed no window within %1 s"_s.arg(milliseconds / 1000)};
     }
     const double elapsed = timer.nsecsElapsed() / 1e6;
@@ -53,7 +55,9 @@ start startup(const QString &program, int milliseconds)
         return {-1, u"printed \"%1\" instead of \"shown\""_s.arg(QString::fromLocal8Bit(line))};
     if (!process.waitForFinished(milliseconds))
         return {-1, u"showed its window but did not end within %1 s"_s.arg(milliseconds / 1000)};
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    if (process.exitStatus() == QProcess::CrashExit)
+        return {-1, u"showed its window, then crashed"_s};
+    if (process.exitCode() != 0)
         return {-1, u"showed its window, then ended with code %1"_s.arg(process.exitCode())};
     return {elapsed, {}};
 }
