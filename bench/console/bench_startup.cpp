@@ -14,8 +14,17 @@ namespace {
 
 constexpr int runs = 11;
 
-// Milliseconds from starting program to its "shown" line; -1 on failure.
-double startup(const QString &program)
+// The first start of a program in a new wine prefix does the prefix's
+// one-time work (fonts, registry) and may take a minute on a busy machine.
+constexpr int firstlimit = 180000, limit = 60000;
+
+struct start
+{
+    double shown = -1; // milliseconds from start to the "shown" line
+    QString failure;   // what went wrong when there is no time
+};
+
+start startup(const QString &program, int milliseconds)
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -27,14 +36,39 @@ double startup(const QString &program)
     QElapsedTimer timer;
     timer.start();
     process.start(path, {});
-    while (!process.canReadLine())
-        if (!process.waitForReadyRead(30000))
-            return -1;
+    if (!process.waitForStarted(milliseconds))
+        return {-1, u"could not be started: "_s + process.errorString()};
+    while (!process.canReadLine()) {
+        const qint64 left = milliseconds - timer.elapsed();
+        if (left > 0 && process.waitForReadyRead(int(left)))
+            continue;
+        if (process.state() == QProcess::NotRunning)
+            return {-1, process.exitStatus() == QProcess::CrashExit
+                            ? u"crashed before showing its window"_s
+                            : u"ended with code %1 before showing its window"_s.arg(process.exitCode())};
+        return {-1, u"showed no window within %1 s"_s.arg(milliseconds / 1000)};
+    }
     const double elapsed = timer.nsecsElapsed() / 1e6;
     // Trimmed: a Windows program's stdout in text mode ends the line with CR LF.
-    if (process.readLine().trimmed() != "shown" || !process.waitForFinished(30000) || process.exitCode() != 0)
-        return -1;
-    return elapsed;
+    const QByteArray line = process.readLine().trimmed();
+    if (line != "shown")
+        return {-1, u"printed \"%1\" instead of \"shown\""_s.arg(QString::fromLocal8Bit(line))};
+    if (!process.waitForFinished(milliseconds))
+        return {-1, u"showed its window but did not end within %1 s"_s.arg(milliseconds / 1000)};
+    if (process.exitStatus() == QProcess::CrashExit)
+        return {-1, u"showed its window, then crashed"_s};
+    if (process.exitCode() != 0)
+        return {-1, u"showed its window, then ended with code %1"_s.arg(process.exitCode())};
+    return {elapsed, {}};
+}
+
+bool fails(const QString &program, const start &result, const char *which)
+{
+    if (result.failure.isEmpty())
+        return false;
+    std::fprintf(stderr, "bench_startup: %s, %s start: %s\n", qPrintable(program), which,
+                 qPrintable(result.failure));
+    return true;
 }
 
 double median(std::vector<double> values)
@@ -55,24 +89,26 @@ int main(int argc, char *argv[])
         return 1;
     }
 #endif
-    // One start of each, not counted: the first start after a build fills
-    // caches that later starts find.
-    startup(QStringLiteral(TESTBENCH_PROGRAM));
-    startup(QStringLiteral(EMPTYWINDOW_PROGRAM));
-    std::vector<double> console, floor;
+    const QString console = QStringLiteral(TESTBENCH_PROGRAM), empty = QStringLiteral(EMPTYWINDOW_PROGRAM);
+    // One start of each, not counted, but it must succeed: the first start
+    // after a build, or in a new wine prefix, fills caches that later starts
+    // find.
+    if (fails(console, startup(console, firstlimit), "first") ||
+        fails(empty, startup(empty, firstlimit), "first"))
+        return 1;
+    std::vector<double> ours, floor;
     // Interleaved, so that load on the machine falls on both alike.
     for (int run = 0; run < runs; ++run) {
-        console.push_back(startup(QStringLiteral(TESTBENCH_PROGRAM)));
-        floor.push_back(startup(QStringLiteral(EMPTYWINDOW_PROGRAM)));
-        if (console.back() < 0 || floor.back() < 0) {
-            std::fputs("bench_startup: a program did not show its window\n", stderr);
+        const start one = startup(console, limit), other = startup(empty, limit);
+        if (fails(console, one, "timed") || fails(empty, other, "timed"))
             return 1;
-        }
+        ours.push_back(one.shown);
+        floor.push_back(other.shown);
     }
-    const double ours = median(console), least = median(floor);
+    const double mine = median(ours), least = median(floor);
     std::printf("start to window shown, median of %d\n", runs);
-    std::printf("  testbench, full test text   %8.1f ms\n", ours);
+    std::printf("  testbench, full test text   %8.1f ms\n", mine);
     std::printf("  empty window (the floor)    %8.1f ms\n", least);
-    std::printf("  ratio                       %8.2f   (goal: under 1.5)\n", ours / least);
+    std::printf("  ratio                       %8.2f   (goal: under 1.5)\n", mine / least);
     return 0;
 }

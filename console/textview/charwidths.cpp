@@ -7,8 +7,6 @@
 #include <algorithm>
 
 namespace {
-constexpr int tabcolumns = 8;
-
 qint32 tofixed(qreal pixels)
 {
     return qint32(qCeil(std::max<qreal>(pixels, 0) * 64));
@@ -23,11 +21,10 @@ charwidths::charwidths(const QFont &font) : metrics(font)
 void charwidths::setfont(const QFont &font)
 {
     metrics = QFontMetricsF(font);
+    asciiwidths.fill(-1);
     bmpwidths.assign(0x10000, -1);
     astralwidths.clear();
-    for (uint byte = 0; byte < asciiwidths.size(); ++byte)
-        asciiwidths[byte] = width(byte);
-    tabwidth = std::max(1, tabcolumns * asciiwidths[' ']);
+    tabwidth = 0;
 }
 
 char32_t charwidths::shown(char32_t code)

@@ -77,7 +77,6 @@ qsizetype rowlayout::nextstart(qsizetype start, bool &atend) const
 {
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
     const qsizetype size = bytes.size();
-    const qint64 tab = widths->tabstop();
     qint64 x = 0;
     qsizetype afterblank = -1;
     qsizetype at = start;
@@ -93,6 +92,7 @@ qsizetype rowlayout::nextstart(qsizetype start, bool &atend) const
             if (byte == '\r')
                 return at + 1 < size && data[at + 1] == '\n' ? at + 2 : at + 1;
             if (byte == '\t') {
+                const qint64 tab = widths->tabstop();
                 advance = tab - x % tab;
                 blank = true;
             } else {

@@ -74,7 +74,8 @@ private:
     // go to asked.
     QStringList click(QPushButton *button, QMessageBox::StandardButton reply = QMessageBox::Yes);
     QStringList entries() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
-    QString path(const QString &name) const { return dir.filePath(name); }
+    // Names as the file choice gives them, with the system's separators.
+    QString path(const QString &name) const { return QDir::toNativeSeparators(dir.filePath(name)); }
 
     QTemporaryDir dir;
     const std::unique_ptr<TForm1> form = shownwindow();

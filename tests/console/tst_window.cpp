@@ -1,9 +1,11 @@
 // The window at start-up, its test text, its enabled-state rules, the lock
 // of a running operation, the password box and closing.
+#include "symboliclink.h"
 #include "windowfixture.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -12,6 +14,10 @@
 #include <QTest>
 #include <Qsci/qsciscintilla.h>
 #include <memory>
+
+#ifdef Q_OS_WIN
+#include <stdlib.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,6 +50,18 @@ QList<QWidget *> withrule(const TForm1 &form, enablerule rule)
 QList<QWidget *> alwaysenabled(const TForm1 &form)
 {
     return withrule(form, enablerule::always);
+}
+
+// The setting as the program finds it in its environment. Windows keeps the
+// environment in UTF-16: qputenv there takes the local 8-bit code page, not
+// UTF-8, so the text goes in through the wide call.
+void setpassword(const QByteArray &utf8)
+{
+#ifdef Q_OS_WIN
+    _wputenv((u"TESTBENCH_PASSWORD="_s + QString::fromUtf8(utf8)).toStdWString().c_str());
+#else
+    qputenv("TESTBENCH_PASSWORD", utf8);
+#endif
 }
 
 QByteArray utf8of(char32_t first, char32_t last)
@@ -83,12 +101,21 @@ private:
     QTemporaryDir dir;
     // One window serves every row of the state table.
     std::unique_ptr<TForm1> shared;
-    QString path(const QString &name) const { return dir.filePath(name); }
+    // Whether the links of initTestCase were made.
+    bool links = false;
+    // Names as the user sees them, with the system's separators.
+    QString path(const QString &name) const { return QDir::toNativeSeparators(dir.filePath(name)); }
 };
 
 // Files of each kind an input can name.
 void tst_window::initTestCase()
 {
+#ifdef Q_OS_WIN
+    // Offscreen on Windows reads only the tests' font folder and knows no
+    // aliases: Liberation Mono stands in for Courier New, as fontconfig's
+    // alias makes it do on Linux.
+    QFont::insertSubstitution(u"Courier New"_s, u"Liberation Mono"_s);
+#endif
     QVERIFY(dir.isValid());
     QFile plain(path(u"plain.bin"_s));
     QVERIFY(plain.open(QIODevice::WriteOnly) && plain.write("plain") == 5);
@@ -99,9 +126,12 @@ void tst_window::initTestCase()
     encoded.write(QByteArray(256, 'x'));
     encoded.close();
     QVERIFY(QDir(dir.path()).mkdir(u"folder"_s));
-    QVERIFY(QFile::link(path(u"plain.bin"_s), path(u"tofile"_s)));
-    QVERIFY(QFile::link(path(u"folder"_s), path(u"tofolder"_s)));
-    QVERIFY(QFile::link(path(u"gone"_s), path(u"dangling"_s)));
+    links = makesymboliclink(path(u"plain.bin"_s), path(u"tofile"_s)) &&
+            makesymboliclink(path(u"folder"_s), path(u"tofolder"_s)) &&
+            makesymboliclink(path(u"gone"_s), path(u"dangling"_s));
+#ifndef Q_OS_WIN
+    QVERIFY(links);
+#endif
 }
 
 void tst_window::cleanupTestCase()
@@ -274,6 +304,9 @@ void tst_window::enabledstates()
     QFETCH(QByteArray, result);
     QFETCH(bool, checked);
     QFETCH(QString, enabled);
+    const QStringList linknames{u"tofile"_s, u"tofolder"_s, u"dangling"_s};
+    if (!links && linknames.contains(edit1))
+        QSKIP(nosymboliclinks);
     if (!shared)
         shared = std::make_unique<TForm1>();
     TForm1 *form = shared.get();
@@ -307,7 +340,7 @@ void tst_window::writesrefreshatonce()
     form.Memo3->addline("log");
     QTest::keyClicks(form.Memo3, u"y"_s);
     QVERIFY(!form.Button1->isEnabled());
-    form.Edit1->setText(file + u"/"_s);
+    form.Edit1->setText(file + QDir::separator());
     QVERIFY(!form.Button1->isEnabled());
     QTest::keyClick(form.Edit1, Qt::Key_Backspace);
     QVERIFY(form.Button1->isEnabled());
@@ -359,8 +392,13 @@ void tst_window::password()
     QFETCH(QByteArray, setting);
     QFETCH(bool, set);
     QFETCH(QString, expected);
+#ifdef Q_OS_WIN
+    if (set && setting.isEmpty())
+        QSKIP(
+            "Windows' C runtime removes a variable set to an empty text: no empty setting can be made here");
+#endif
     if (set)
-        qputenv("TESTBENCH_PASSWORD", setting);
+        setpassword(setting);
     else
         qunsetenv("TESTBENCH_PASSWORD");
     TForm1 form;

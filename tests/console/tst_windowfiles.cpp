@@ -6,9 +6,11 @@
 #include "convert.h"
 #include "memo.h"
 #include "opendialog.h"
+#include "symboliclink.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -18,9 +20,82 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#else
 #include <sys/stat.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
+
+#ifdef Q_OS_WIN
+namespace {
+
+// An open of file as another program holds it: Windows checks the sharing
+// of every open, whichever process made it, so this one stands for one of
+// another program.
+class heldopen
+{
+public:
+    heldopen(const QString &file, DWORD share)
+        : handle(CreateFileW(QDir::toNativeSeparators(file).toStdWString().c_str(), GENERIC_READ, share,
+                             nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr))
+    {
+    }
+    heldopen(const heldopen &) = delete;
+    heldopen &operator=(const heldopen &) = delete;
+    ~heldopen()
+    {
+        if (open())
+            CloseHandle(handle);
+    }
+    bool open() const { return handle != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE handle;
+};
+
+// A named pipe with free instances, one for each open; nothing is ever
+// written into it, so a read of it would wait for good.
+class pipeserver
+{
+public:
+    explicit pipeserver(const QString &name)
+    {
+        for (HANDLE &instance : instances)
+            instance = CreateNamedPipeW(name.toStdWString().c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE,
+                                        PIPE_UNLIMITED_INSTANCES, 0, 0, 0, nullptr);
+    }
+    pipeserver(const pipeserver &) = delete;
+    pipeserver &operator=(const pipeserver &) = delete;
+    ~pipeserver()
+    {
+        for (HANDLE instance : instances)
+            if (instance != INVALID_HANDLE_VALUE)
+                CloseHandle(instance);
+    }
+    bool made() const
+    {
+        return std::none_of(instances.begin(), instances.end(),
+                            [](HANDLE instance) { return instance == INVALID_HANDLE_VALUE; });
+    }
+
+private:
+    std::array<HANDLE, 8> instances;
+};
+
+QString pipename()
+{
+    return u"\\\\.\\pipe\\tst_windowfiles-%1"_s.arg(QCoreApplication::applicationPid());
+}
+
+} // namespace
+#endif
 
 class tst_windowfiles : public QObject
 {
@@ -45,7 +120,10 @@ private slots:
 
 private:
     QTemporaryDir dir;
-    QString path(const QString &name) const { return dir.filePath(name); }
+    // Whether isv4kfile's link was made.
+    bool links = false;
+    // Names as the user sees them, with the system's separators.
+    QString path(const QString &name) const { return QDir::toNativeSeparators(dir.filePath(name)); }
     void write(const QString &name, const QByteArray &bytes);
     // A check must leave no lock behind: another process can take one.
     bool lockablebyothers(const QString &file);
@@ -60,7 +138,12 @@ void tst_windowfiles::write(const QString &name, const QByteArray &bytes)
 
 bool tst_windowfiles::lockablebyothers(const QString &file)
 {
+#ifdef Q_OS_WIN
+    // An open that shares nothing fails while any other open lives.
+    return heldopen(file, 0).open();
+#else
     return QProcess::execute(u"flock"_s, {u"--nonblock"_s, u"--exclusive"_s, file, u"true"_s}) == 0;
+#endif
 }
 
 void tst_windowfiles::initTestCase()
@@ -73,6 +156,16 @@ void tst_windowfiles::addbackslash_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("empty stays empty") << QString() << QString();
+#ifdef Q_OS_WIN
+    // Only a final backslash is kept as it is: a slash or a colon gets one after it.
+    QTest::newRow("root") << u"\\"_s << u"\\"_s;
+    QTest::newRow("drive") << u"C:"_s << u"C:\\"_s;
+    QTest::newRow("drive root") << u"C:\\"_s << u"C:\\"_s;
+    QTest::newRow("folder") << u"D:\\data"_s << u"D:\\data\\"_s;
+    QTest::newRow("relative name") << u"data"_s << u"data\\"_s;
+    QTest::newRow("network share") << u"\\\\server\\share"_s << u"\\\\server\\share\\"_s;
+    QTest::newRow("ends in a slash") << u"D:/data/"_s << u"D:/data/\\"_s;
+#else
     QTest::newRow("root") << u"/"_s << u"/"_s;
     QTest::newRow("folder") << u"/data"_s << u"/data/"_s;
     QTest::newRow("folder with separator") << u"/data/"_s << u"/data/"_s;
@@ -80,6 +173,7 @@ void tst_windowfiles::addbackslash_data()
     // Backslash and colon are name characters here.
     QTest::newRow("drive-like name") << u"C:"_s << u"C:/"_s;
     QTest::newRow("ends in backslash") << u"D:\\data\\"_s << u"D:\\data\\/"_s;
+#endif
 }
 
 void tst_windowfiles::addbackslash()
@@ -93,6 +187,21 @@ void tst_windowfiles::filechoice_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("encoded");
+#ifdef Q_OS_WIN
+    // Backslash, slash and colon each end the folder part, which gets a
+    // backslash unless it ends in one.
+    QTest::newRow("file in a folder") << u"C:\\data\\report.bin"_s << u"C:\\data\\Encoded_report.bin"_s;
+    QTest::newRow("file at the root") << u"C:\\report.bin"_s << u"C:\\Encoded_report.bin"_s;
+    QTest::newRow("no folder") << u"report.bin"_s << u"Encoded_report.bin"_s;
+    QTest::newRow("no dot") << u"C:\\data\\README"_s << u"C:\\data\\Encoded_README"_s;
+    QTest::newRow("dot in the folder") << u"C:\\a.b\\c"_s << u"C:\\a.b\\Encoded_c"_s;
+    QTest::newRow("drive, no folder") << u"C:report.bin"_s << u"C:\\Encoded_report.bin"_s;
+    QTest::newRow("slashes") << u"D:/data/report.bin"_s << u"D:/data/\\Encoded_report.bin"_s;
+    QTest::newRow("network share") << u"\\\\server\\share\\report.bin"_s
+                                   << u"\\\\server\\share\\Encoded_report.bin"_s;
+    QTest::newRow("beyond ASCII") << u"C:\\d\u00E4t\u00E4\\\u00DF\U0001F600.bin"_s
+                                  << u"C:\\d\u00E4t\u00E4\\Encoded_\u00DF\U0001F600.bin"_s;
+#else
     QTest::newRow("file in a folder") << u"/data/report.bin"_s << u"/data/Encoded_report.bin"_s;
     QTest::newRow("file at the root") << u"/report.bin"_s << u"/Encoded_report.bin"_s;
     QTest::newRow("no folder") << u"report.bin"_s << u"Encoded_report.bin"_s;
@@ -102,6 +211,7 @@ void tst_windowfiles::filechoice_data()
         << u"/x\\y:z/a\\b:c.bin"_s << u"/x\\y:z/Encoded_a\\b:c.bin"_s;
     QTest::newRow("beyond ASCII") << u"/d\u00E4t\u00E4/\u00DF\U0001F600.bin"_s
                                   << u"/d\u00E4t\u00E4/Encoded_\u00DF\U0001F600.bin"_s;
+#endif
 }
 
 void tst_windowfiles::filechoice()
@@ -242,7 +352,7 @@ void tst_windowfiles::startfolder()
             dialog->reject();
         });
         (edit == form.Edit1 ? form.Button9 : form.Button10)->click();
-        QCOMPARE(opened, expected.isEmpty() ? before : path(expected));
+        QCOMPARE(opened, expected.isEmpty() ? before : dir.filePath(expected));
         QCOMPARE(edit->text(), at(named));
     }
 }
@@ -265,9 +375,14 @@ void tst_windowfiles::isv4kfile_data()
     write(u"lettercase"_s, "veltrane4K" + header.mid(10) + QByteArray(300, 'x'));
     write(u"padded"_s, " " + header + QByteArray(300, 'x'));
     QVERIFY(QDir(dir.path()).mkpath(u"folder"_s));
-#ifndef Q_OS_WIN // where QFile::link makes a shortcut file and there are no named pipes in folders
-    QVERIFY(QFile::link(path(u"exact346"_s), path(u"link"_s)));
+    links = makesymboliclink(path(u"exact346"_s), path(u"link"_s));
+#ifdef Q_OS_WIN
+    // Named pipes live under \\.\pipe\, not in folders; the test makes its own.
+    const QString pipe = pipename();
+#else
+    QVERIFY(links);
     QCOMPARE(mkfifo(QFile::encodeName(path(u"fifo"_s)).constData(), 0600), 0);
+    const QString pipe = u"fifo"_s;
 #endif
     write(u"\u00E9t\u00E9.enc"_s, header + QByteArray(400, 'x'));
 
@@ -285,10 +400,8 @@ void tst_windowfiles::isv4kfile_data()
     QTest::newRow("header not at the start") << u"padded"_s << false;
     QTest::newRow("folder") << u"folder"_s << false;
     QTest::newRow("missing") << u"missing"_s << false;
-#ifndef Q_OS_WIN
     QTest::newRow("link to an encoded file") << u"link"_s << true;
-    QTest::newRow("named pipe, not waited on") << u"fifo"_s << false;
-#endif
+    QTest::newRow("named pipe, not waited on") << pipe << false;
     QTest::newRow("name beyond ASCII") << u"\u00E9t\u00E9.enc"_s << true;
     QTest::newRow("empty text") << QString() << false;
 }
@@ -297,8 +410,17 @@ void tst_windowfiles::isv4kfile()
 {
     QFETCH(QString, name);
     QFETCH(bool, encoded);
+    if (name == u"link"_s && !links)
+        QSKIP(nosymboliclinks);
+#ifdef Q_OS_WIN
+    std::optional<pipeserver> server;
+    if (name == pipename()) {
+        server.emplace(name);
+        QVERIFY(server->made());
+    }
+#endif
     TForm1 form;
-    const QString file = name.isEmpty() ? name : path(name);
+    const QString file = name.isEmpty() || QDir::isAbsolutePath(name) ? name : path(name);
     QCOMPARE(form.isv4kfile(toutf16(file)), encoded);
     if (QFileInfo(file).isFile())
         QVERIFY(lockablebyothers(file));
@@ -314,6 +436,20 @@ void tst_windowfiles::isv4kfileheldelsewhere()
     TForm1 form;
     QVERIFY(form.isv4kfile(toutf16(file)));
 
+#ifdef Q_OS_WIN
+    // Whatever the other open shares, the check's open, which shares
+    // nothing, is refused while it lives.
+    for (const DWORD share :
+         {DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+        const heldopen holder(file, share);
+        QVERIFY(holder.open());
+        QVERIFY(!form.isv4kfile(toutf16(file)));
+        form.Edit3->setText(file);
+        QVERIFY(!form.Button4->isEnabled());
+        form.Edit3->clear();
+    }
+    QVERIFY(form.isv4kfile(toutf16(file)));
+#else
     QProcess holder;
     // The lock lives on the holder's own descriptor, so ending it releases the lock.
     holder.start(u"sh"_s,
@@ -327,6 +463,7 @@ void tst_windowfiles::isv4kfileheldelsewhere()
     holder.kill();
     QVERIFY(holder.waitForFinished(10000));
     QVERIFY(form.isv4kfile(toutf16(file)));
+#endif
 }
 
 void tst_windowfiles::getfilesize_data()

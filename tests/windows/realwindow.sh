@@ -23,6 +23,9 @@ fail() { echo "realwindow: $*"; exit 1; }
 # running offscreen beside this test would share.
 export WINEPREFIX="$work/wine"
 "$wine" wineboot --init >/dev/null 2>&1
+# wineboot's server goes down a moment after it returns and would take the
+# program with it: wait for it first.
+"$(dirname "$wine")/wineserver" -w
 # The file the round trip encodes: bytes of every value, not a whole number
 # of any block size.
 head -c 300001 /dev/urandom >"$work/plain.bin"
