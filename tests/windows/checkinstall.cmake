@@ -5,7 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 # platform and style plugins stand where Qt looks for them.
 # Run as: cmake -DBUILD=<build folder> -DOBJDUMP=<objdump> -DFOLDER=<scratch> -P checkinstall.cmake
 file(REMOVE_RECURSE ${FOLDER})
-execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${FOLDER} OUTPUT_QUIET RESULT_VARIABLE failed)
+execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --strip --prefix ${FOLDER} OUTPUT_QUIET RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "cmake --install failed")
 endif()

@@ -18,7 +18,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "realwindow: $*"; exit 1; }
 
-"$cmake" --install "$build" --prefix "$work/testbench" >/dev/null
+"$cmake" --install "$build" --strip --prefix "$work/testbench" >/dev/null
 # A wine prefix of its own: one prefix has one desktop, which the suites
 # running offscreen beside this test would share.
 export WINEPREFIX="$work/wine"
