@@ -1,14 +1,15 @@
 # Runs qvcheck and checks its exit code, its output and, from its JUnit
 # file, exactly which cases failed. Run as:
-#   cmake -DQVCHECK=<program> [-DEMULATOR=<wine>] -DARGS=<a|b|...> -DCODE=<exit code>
+#   cmake -DQVCHECK=<program> [-DEMULATOR=<x|y|...>] -DARGS=<a|b|...> -DCODE=<exit code>
 #         [-DOUTPUT=<regex>] [-DJUNIT=<file> -DFAILED=<name|name|...>] -P check.cmake
 # Lists are joined with | since the case names hold commas and blanks.
 string(REPLACE "|" ";" arguments "${ARGS}")
+string(REPLACE "|" ";" emulator "${EMULATOR}")
 if(JUNIT)
   file(REMOVE "${JUNIT}")
   list(APPEND arguments --junit "${JUNIT}")
 endif()
-execute_process(COMMAND ${EMULATOR} ${QVCHECK} ${arguments}
+execute_process(COMMAND ${emulator} ${QVCHECK} ${arguments}
   RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message("${output}${errors}")
 if(NOT code STREQUAL CODE)

@@ -16,6 +16,11 @@ TEST_CASE("a full disk gives 112, and the destination's folder keeps only what i
         MESSAGE("no small disk mounted: nothing checked");
         return;
     }
+    // A run stopped half-way (the wine server lost, say) leaves its partial
+    // file here: the disk is emptied first.
+    for (const auto &entry : std::filesystem::directory_iterator(disk))
+        if (entry.path().filename() != L"mounted")
+            std::filesystem::remove_all(entry.path());
     fixture::folder dir;
     fixture::writefile(dir / L"plain.bin", fixture::pattern(3 << 20));
     const char16_t password[] = u"pass";

@@ -1,0 +1,145 @@
+#!/usr/bin/env bash
+# The wine server of the tests' prefix (WINEPREFIX, else ~/.wine), and the
+# test programs run on it.
+#
+# Debian's wineserver ends the moment the last program of a prefix ends
+# (-p0), and a program that connects while it goes down is cut short with
+# code 0 (or the server crashes doing so). So the tests' server is started
+# once, persistent, and kept up until the run ends; a program is run on that
+# server, and when the server still goes down during the run, the program is
+# stopped (wine would leave it waiting forever or end it with code 0) and run
+# once more on a new server. A second loss fails.
+#
+# Run as: winerun.sh <wine64> start        a new prefix and its server, up
+#         winerun.sh <wine64> stop         the server and every program on it, ended
+#         winerun.sh <wine64> run <program> [argument...]
+set -uo pipefail
+wine=$1 mode=$2
+shift 2
+wineserver=$(dirname "$wine")/wineserver
+prefix=${WINEPREFIX:-$HOME/.wine}
+log=$prefix/wineserver.log
+
+# A prefix's server works in a folder named after the prefix's device and
+# inode, which is how it is told from the servers of other prefixes.
+serverpid() {
+  local folder p
+  folder=$(printf 'server-%s-%x' "$(stat -c %D "$prefix")" "$(stat -c %i "$prefix")") || return 1
+  for p in $(pgrep -x 'wineserver(64|32)?'); do
+    if [ "$(basename "$(readlink "/proc/$p/cwd" 2>/dev/null)")" = "$folder" ]; then
+      echo "$p"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# A server that ended can stay a zombie: it has no folder then.
+alive() { [ "$(readlink "/proc/$1/cwd" 2>/dev/null)" != "" ]; }
+
+# Starts a persistent server unless one is up. A server that is going down
+# holds the prefix a moment longer, and a new one gives way to it: tried
+# again for a while.
+startserver() {
+  local try
+  for try in $(seq 1 100); do
+    serverpid >/dev/null && return 0
+    # It goes into the background once it listens; its messages go to the log.
+    "$wineserver" -p </dev/null >/dev/null 2>>"$log"
+    serverpid >/dev/null && return 0
+    sleep 0.1
+  done
+  echo "winerun: no wine server for $prefix after starting one for 10 s; the end of its log, $log:"
+  tail -n 20 "$log"
+  return 1
+}
+
+# runonce <program> [argument...]: 0 when the program ran to its end on one
+# server (its code in $code), 1 when that server went down first.
+runonce() {
+  local server watcher output lost
+  server=$(serverpid) || { startserver && server=$(serverpid); } || return 2
+  # The program's output goes through a file: wine's services, when this
+  # program is the one that starts them, keep its standard error open until
+  # the server ends, and a pipe to the test would never reach its end.
+  output=$(mktemp)
+  lost=$output.lost
+  # A process group of its own (job control), so that the programs it
+  # starts are stopped with it.
+  set -m
+  "$wine" "$@" >"$output" 2>&1 &
+  local program=$!
+  set +m
+  (
+    while alive "$server"; do sleep 0.2; done
+    touch "$lost"
+    kill -KILL -- "-$program" 2>/dev/null
+  ) &
+  watcher=$!
+  wait "$program"
+  code=$?
+  kill "$watcher" 2>/dev/null
+  wait "$watcher" 2>/dev/null
+  # A program whose server goes down ends at once, mostly before the
+  # watcher looks again.
+  alive "$server" || touch "$lost"
+  if [ -e "$lost" ]; then
+    # Marked, so that no line of a run cut short passes for a real one.
+    sed 's/^/winerun, cut short: /' "$output" | tail -n 20
+    rm -f "$output" "$lost"
+    echo "winerun: the wine server (process $server) went down during the run; the end of its log, $log:"
+    tail -n 5 "$log"
+    return 1
+  fi
+  cat "$output"
+  rm -f "$output"
+  return 0
+}
+
+case $mode in
+start)
+  # A server left by an earlier run would never end: wineboot below waits
+  # for the server to end.
+  "$wineserver" -k 2>/dev/null || true
+  # wineboot's own server goes down a moment after wineboot returns: wait
+  # for it, so that it takes no program with it.
+  "$wine" wineboot --init >/dev/null 2>&1 || { echo "winerun: wineboot --init failed"; exit 1; }
+  "$wineserver" -w
+  for _ in $(seq 1 100); do
+    serverpid >/dev/null || break
+    sleep 0.1
+  done
+  startserver || exit 1
+  # The first program starts wine's own services, which then stay up with
+  # the server: done here once rather than by many tests at a time.
+  # They keep the output they are given open: not the test's.
+  "$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>>"$log" || {
+    echo "winerun: wine's services did not start; the end of $log:"
+    tail -n 20 "$log"
+    exit 1
+  }
+  ;;
+stop)
+  "$wineserver" -k 2>/dev/null || true
+  ;;
+run)
+  code=0
+  runonce "$@"
+  case $? in
+  0) exit "$code" ;;
+  2) exit 1 ;;
+  esac
+  # Other tests may have started the new server already.
+  echo "winerun: running it once more on a new server"
+  runonce "$@"
+  case $? in
+  0) exit "$code" ;;
+  1) echo "winerun: the wine server went down again: the run counts as failed" ;;
+  esac
+  exit 1
+  ;;
+*)
+  echo "winerun: unknown mode $mode"
+  exit 2
+  ;;
+esac
