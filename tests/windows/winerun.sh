@@ -13,6 +13,7 @@
 # Run as: winerun.sh <wine64> start        a new prefix and its server, up
 #         winerun.sh <wine64> stop         the server and every program on it, ended
 #         winerun.sh <wine64> run <program> [argument...]
+#         winerun.sh <wine64> server       the server's process number
 set -uo pipefail
 wine=$1 mode=$2
 shift 2
@@ -121,6 +122,9 @@ start)
   ;;
 stop)
   "$wineserver" -k 2>/dev/null || true
+  ;;
+server)
+  serverpid
   ;;
 run)
   code=0
