@@ -4,11 +4,11 @@
 #
 # Debian's wineserver ends the moment the last program of a prefix ends
 # (-p0), and a program that connects while it goes down is cut short with
-# code 0 (or the server crashes doing so). So the tests' server is started
-# once, persistent, and kept up until the run ends; a program is run on that
-# server, and when the server still goes down during the run, the program is
-# stopped (wine would leave it waiting forever or end it with code 0) and run
-# once more on a new server. A second loss fails.
+# code 0. So the tests' server is started once, persistent, and kept up
+# until the run ends. Wine 8.0's server has also been seen to crash under
+# the tests; when the server goes down during a run, the program is stopped
+# (wine would leave it waiting forever or end it with code 0) and run once
+# more on a new server. A second loss fails.
 #
 # Run as: winerun.sh <wine64> start        a new prefix and its server, up
 #         winerun.sh <wine64> stop         the server and every program on it, ended
@@ -42,8 +42,7 @@ alive() { [ "$(readlink "/proc/$1/cwd" 2>/dev/null)" != "" ]; }
 # holds the prefix a moment longer, and a new one gives way to it: tried
 # again for a while.
 startserver() {
-  local try
-  for try in $(seq 1 100); do
+  for _ in $(seq 1 100); do
     serverpid >/dev/null && return 0
     # It goes into the background once it listens; its messages go to the log.
     "$wineserver" -p </dev/null >/dev/null 2>>"$log"
