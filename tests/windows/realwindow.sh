@@ -31,10 +31,30 @@ export WINEPREFIX="$work/wine"
 head -c 300001 /dev/urandom >"$work/plain.bin"
 winwork="Z:${work//\//\\}"
 
+# xdotool's search walks the window tree, and a window that goes away
+# meanwhile (wine makes and drops some of its own) ends it with BadWindow:
+# such a search is made again. windows <title regex> prints the visible
+# windows so titled, none when there is none, and fails when it could not look.
+windows() {
+  local found
+  if found=$(xdotool search --onlyvisible --name "$1" 2>"$work/xerrors"); then
+    printf '%s\n' "$found"
+    return 0
+  fi
+  [ ! -s "$work/xerrors" ]
+}
+waitforwindow() { # title regex, seconds: the first such window, once there
+  local found deadline=$((SECONDS + $2))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    found=$(windows "$1" | head -n 1) && [ -n "$found" ] && echo "$found" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
 "$wine" "$work/testbench/testbench.exe" &
 pid=$!
-id=$(timeout 120 xdotool search --sync --onlyvisible --name '^Test Qorvex DLL$' | head -n 1)
-[ -n "$id" ] || fail "no window titled \"Test Qorvex DLL\""
+id=$(waitforwindow '^Test Qorvex DLL$' 120) || fail "no window titled \"Test Qorvex DLL\""
 
 # wine gives the X window the client area; the frame is its own.
 info=$(xwininfo -id "$id")
@@ -71,9 +91,8 @@ crs=$(tr -cd '\r' <"$work/memo1.txt" | wc -c)
 # The outcome box of an operation: its text, copied as Windows message boxes
 # give it with Ctrl+C, then dismissed.
 outcome() { # the operation, for the message
-  local box
-  box=$(timeout 120 xdotool search --sync --onlyvisible --name '^testbench$' | head -n 1) ||
-    fail "$1: no outcome box"
+  local box left
+  box=$(waitforwindow '^testbench$' 120) || fail "$1: no outcome box"
   printf '' | xclip -selection clipboard
   for _ in $(seq 1 50); do
     xdotool key --window "$box" ctrl+c
@@ -83,7 +102,7 @@ outcome() { # the operation, for the message
   clipboard | grep -q '^0 ' || fail "$1: the box says \"$(clipboard | tr '\r\n' '  ')\", wanted code 0"
   xdotool key --window "$box" Return
   for _ in $(seq 1 100); do
-    xdotool search --onlyvisible --name '^testbench$' >/dev/null || return 0
+    left=$(windows '^testbench$') && [ -z "$left" ] && return 0
     sleep 0.2
   done
   fail "$1: the outcome box stayed"
