@@ -32,9 +32,10 @@ head -c 300001 /dev/urandom >"$work/plain.bin"
 winwork="Z:${work//\//\\}"
 
 # xdotool's search walks the window tree, and a window that goes away
-# meanwhile (wine makes and drops some of its own) ends it with BadWindow:
-# such a search is made again. windows <title regex> prints the visible
-# windows so titled, none when there is none, and fails when it could not look.
+# meanwhile (windows come and go while the program starts and works) ends
+# it with BadWindow: such a search is made again. windows <title regex>
+# prints the visible windows so titled, none when there is none, and fails
+# when it could not look.
 windows() {
   local found
   if found=$(xdotool search --onlyvisible --name "$1" 2>"$work/xerrors"); then
