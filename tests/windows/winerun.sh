@@ -68,8 +68,11 @@ runonce() {
   # starts are stopped with it.
   set -m
   "$wine" "$@" >"$output" 2>&1 &
-  local program=$!
+  program=$!
   set +m
+  # Stopped with this script (a test's time limit), as it is in a group of
+  # its own.
+  trap 'kill -KILL -- "-$program" 2>/dev/null; rm -f "$output" "$lost"; exit 143' TERM INT
   (
     while alive "$server"; do sleep 0.2; done
     touch "$lost"
@@ -80,6 +83,7 @@ runonce() {
   code=$?
   kill "$watcher" 2>/dev/null
   wait "$watcher" 2>/dev/null
+  trap - TERM INT
   # A program whose server goes down ends at once, mostly before the
   # watcher looks again.
   alive "$server" || touch "$lost"
