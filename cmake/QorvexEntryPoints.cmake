@@ -8,8 +8,8 @@ function(qorvex_entrypoints variable)
   # Read whole: file(STRINGS) would keep the lines' trailing backslashes,
   # which escape the list separator.
   file(READ ${QORVEX_ENTRYPOINTS_HEADER} text)
-  string(REGEX MATCHALL "\n[ \t]*X\\([A-Za-z_][A-Za-z_0-9]*\\)" names "${text}")
-  list(TRANSFORM names REPLACE "^\n[ \t]*X\\(([A-Za-z_0-9]+)\\)$" "\\1")
+  string(REGEX MATCHALL "\n[ \t]*X\\([A-Za-z_][A-Za-z_0-9]*," names "${text}")
+  list(TRANSFORM names REPLACE "^\n[ \t]*X\\(([A-Za-z_0-9]+),$" "\\1")
   if(NOT names)
     message(FATAL_ERROR "no entry points in ${QORVEX_ENTRYPOINTS_HEADER}")
   endif()

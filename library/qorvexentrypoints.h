@@ -1,22 +1,74 @@
 /*
  * qorvexentrypoints.h - every entry point of qorvex.h, once.
  *
- * QORVEX_ENTRYPOINTS(X) expands X(name) for each function in the order the
- * header declares them. Whatever must name all of them (the export map and
- * its checks, the fake library, run-time loaders) is made from this list, so
- * that a new function is added here and where it is built, used or tested.
- * The build reads the names with a regular expression: keep one X(name) a line.
+ * QORVEX_ENTRYPOINTS(X) expands X(name, family, direction) for each function
+ * in the order the header declares them: family is file, stream or memory,
+ * direction is encode, decode or remove. Whatever must name all of them (the
+ * export map and its checks, run-time loaders, the tables of operations in the
+ * console, qvcheck and the tests) is made from this list, so that a new
+ * function is added here and where it is built, used or tested. A macro that
+ * needs only the name takes (name, ...).
+ * The build reads the names with a regular expression: keep one X(...) a line.
  */
 #ifndef QORVEXENTRYPOINTS_H
 #define QORVEXENTRYPOINTS_H
 
 #define QORVEX_ENTRYPOINTS(X)                                                                                \
-    X(encodefile_qv)                                                                                         \
-    X(decodefile_qv)                                                                                         \
-    X(deletefile_qv)                                                                                         \
-    X(encodeStream_qv)                                                                                       \
-    X(decodeStream_qv)                                                                                       \
-    X(encodeMemory_qv)                                                                                       \
-    X(decodeMemory_qv)
+    X(encodefile_qv, file, encode)                                                                           \
+    X(decodefile_qv, file, decode)                                                                           \
+    X(deletefile_qv, file, remove)                                                                           \
+    X(encodeStream_qv, stream, encode)                                                                       \
+    X(decodeStream_qv, stream, decode)                                                                       \
+    X(encodeMemory_qv, memory, encode)                                                                       \
+    X(decodeMemory_qv, memory, decode)
+
+#ifdef __cplusplus
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+namespace qv {
+
+enum class family
+{
+    file,
+    stream,
+    memory
+};
+
+enum class direction
+{
+    encode,
+    decode,
+    remove
+};
+
+// One enumerator a function, named as the function, in the list's order.
+#define QORVEX_ENUMERATOR(name, ...) name,
+enum class entrypoint
+{
+    QORVEX_ENTRYPOINTS(QORVEX_ENUMERATOR)
+};
+#undef QORVEX_ENUMERATOR
+
+struct entrypointinfo
+{
+    entrypoint which;
+    std::string_view name;
+    qv::family family;
+    qv::direction direction;
+};
+
+#define QORVEX_INFO(name, kind, way) entrypointinfo{entrypoint::name, #name, family::kind, direction::way},
+inline constexpr std::array entrypoints{QORVEX_ENTRYPOINTS(QORVEX_INFO)};
+#undef QORVEX_INFO
+
+constexpr const entrypointinfo &infoof(entrypoint which)
+{
+    return entrypoints.at(static_cast<std::size_t>(which));
+}
+
+} // namespace qv
+#endif
 
 #endif

@@ -12,7 +12,7 @@
 
 namespace qvcheck {
 
-#define QVCHECK_POINTER(name) decltype(&::name) name = nullptr;
+#define QVCHECK_POINTER(name, ...) decltype(&::name) name = nullptr;
 struct entrypoints
 {
     QORVEX_ENTRYPOINTS(QVCHECK_POINTER)

@@ -19,7 +19,7 @@
 
 namespace {
 
-#define BROKEN_POINTER(name) decltype(&::name) name = nullptr;
+#define BROKEN_POINTER(name, ...) decltype(&::name) name = nullptr;
 struct entrypoints
 {
     QORVEX_ENTRYPOINTS(BROKEN_POINTER)
@@ -35,11 +35,11 @@ const entrypoints &real()
 #if defined(_WIN32)
         // qorvex.dll lies beside the program, where the loader looks first.
         const HMODULE module = LoadLibraryW(L"qorvex.dll");
-#define BROKEN_FIND(name)                                                                                    \
+#define BROKEN_FIND(name, ...)                                                                               \
     e.name = reinterpret_cast<decltype(&::name)>(reinterpret_cast<void *>(GetProcAddress(module, #name)));
 #else
         void *module = dlopen(BROKEN_REAL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-#define BROKEN_FIND(name) e.name = reinterpret_cast<decltype(&::name)>(dlsym(module, #name));
+#define BROKEN_FIND(name, ...) e.name = reinterpret_cast<decltype(&::name)>(dlsym(module, #name));
 #endif
         if (module) {
             QORVEX_ENTRYPOINTS(BROKEN_FIND)
