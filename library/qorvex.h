@@ -189,9 +189,14 @@ QORVEX_API int32_t decodefile_qv(const char16_t *source, const char16_t *destina
  * file it points to. A file with more than one name (hard links) gives
  * QV_TOO_MANY_LINKS and is not touched: overwriting it would destroy the
  * content under every other name, and removing this name alone would destroy
- * nothing. After a cancel or a failure the file is back under its own name,
- * though its contents may already be overwritten, and after a cancel at the
- * last report it is empty. The code is returned as an unsigned 32-bit value.
+ * nothing. The count of names is asked again after the first report, just
+ * before the first byte is overwritten, so that a name made until then is
+ * refused too; one made later loses the content with the file. After a
+ * cancel or a failure the file is back under its own name, though its
+ * contents may already be overwritten, and after a cancel at the last report
+ * it is empty. A process killed during the call leaves the file in its
+ * folder under ".qvdelete<24 hex digits>", partly overwritten. The code is
+ * returned as an unsigned 32-bit value.
  *
  * What this does not promise: on copy-on-write or journaling file systems,
  * on snapshots, and on flash storage with wear levelling, earlier copies of

@@ -68,6 +68,9 @@ public:
     // caller remove it, QV_TOO_MANY_LINKS when the file has other names.
     int claim(const char16_t *path);
     lockedfile &file();
+    // QV_TOO_MANY_LINKS when the file has got another name since the claim,
+    // asked again just before its first byte is overwritten.
+    int onlyname() const;
     // Cuts the file to nothing: freeing its blocks is the slow part of a
     // removal, which this leaves to be undone.
     int empty();

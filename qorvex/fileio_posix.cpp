@@ -269,7 +269,7 @@ int removal::claim(const char16_t *path)
 
     // The folder's rules for a rename are those for a removal: if this
     // fails, nothing has been touched.
-    s->hidden = randomname();
+    s->hidden = deletename();
     if (const int rc = movewithin(s->folder.handle, name, s->hidden))
         return rc;
     s->claimed = true;
@@ -280,6 +280,14 @@ int removal::claim(const char16_t *path)
         st.st_dev != s->file.native->device || st.st_ino != s->file.native->index)
         return QV_ACCESS_DENIED;
     return QV_SUCCESS;
+}
+
+int removal::onlyname() const
+{
+    struct stat st;
+    if (::fstat(s->file.native->handle, &st) != 0)
+        return codefor(errno, QV_ACCESS_DENIED);
+    return st.st_nlink > 1 ? QV_TOO_MANY_LINKS : QV_SUCCESS;
 }
 
 int removal::empty()

@@ -251,7 +251,7 @@ int removal::claim(const char16_t *path)
         name.resize(length);
     }
     s->name = name;
-    if (!renamehandle(native->handle, folderof(name) + randomname()))
+    if (!renamehandle(native->handle, folderof(name) + deletename()))
         return lasterror(QV_FILE_NOT_FOUND);
     s->claimed = true;
     s->file.native = std::move(native);
@@ -261,6 +261,14 @@ int removal::claim(const char16_t *path)
     if (!deleteonclose(s->file.native->handle, true))
         return lasterror(QV_ACCESS_DENIED);
     return QV_SUCCESS;
+}
+
+int removal::onlyname() const
+{
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(s->file.native->handle, FileStandardInfo, &standard, sizeof standard))
+        return lasterror(QV_ACCESS_DENIED);
+    return standard.NumberOfLinks > 1 ? QV_TOO_MANY_LINKS : QV_SUCCESS;
 }
 
 int removal::empty()

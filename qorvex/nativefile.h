@@ -63,6 +63,9 @@ struct nativefile
 // A name in a folder that nobody else picks: ".qv", 96 random bits and
 // ".tmp", 31 characters, so that it stays far below any name limit.
 nativestring randomname();
+// The name a file has while deletefile_qv overwrites it: ".qvdelete" and
+// 96 random bits, which a crash leaves behind and tells from a temporary.
+nativestring deletename();
 
 struct removal::state
 {

@@ -24,6 +24,10 @@ uint32_t deletefile(const char16_t *path, qv_progress callback)
     progress report(callback, file.size());
     if (report.report(0))
         return QV_CANCELLED;
+    // A name made since the claim, by the caller's report or anybody else,
+    // still saves the content under it.
+    if (const int rc = target.onlyname())
+        return rc;
 
     // AES-CTR under a key nobody keeps: random bytes at memory speed.
     uint8_t key[crypto::keylength];

@@ -5,6 +5,7 @@
 #include "support.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <fcntl.h>
@@ -21,6 +22,8 @@ using namespace support;
 namespace {
 
 constexpr uid_t nobody = 65534;
+
+const QRegularExpression deletepattern(QStringLiteral("^\\.qvdelete[0-9a-f]{24}$"));
 
 unsigned modeof(const QString &path)
 {
@@ -171,6 +174,58 @@ private slots:
         QCOMPARE(entries(dir.path()), before);
         QVERIFY(readfile(victim) == plain);
         QVERIFY(readfile(second) == plain);
+    }
+
+    // A name made after the claim, here by the first report, is refused
+    // before a byte changes: the file goes back to its own name, whole
+    // under both.
+    void linkedduringdelete()
+    {
+        QTemporaryDir dir;
+        const QString victim = fill(dir, encoding, QStringLiteral("victim"));
+        const QString second = dir.filePath(QStringLiteral("second"));
+        QStringList hidden;
+        progresslog log;
+        log.during = [&] {
+            if (!hidden.isEmpty())
+                return;
+            hidden = entries(dir.path());
+            if (hidden.size() == 1)
+                QCOMPARE(link(QFile::encodeName(dir.filePath(hidden.front())).constData(),
+                              QFile::encodeName(second).constData()),
+                         0);
+        };
+        QCOMPARE(runfile(deleting, victim, QString(), log.callback()), QV_TOO_MANY_LINKS);
+        QCOMPARE(hidden.size(), 1);
+        QVERIFY2(deletepattern.match(hidden.front()).hasMatch(), qPrintable(hidden.front()));
+        QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("second"), QStringLiteral("victim")}));
+        QVERIFY(readfile(victim) == plain);
+        QVERIFY(readfile(second) == plain);
+    }
+
+    // A process killed while it overwrites leaves the file under the name
+    // that delete alone gives, not under a temporary's.
+    void killedduringdelete()
+    {
+        QTemporaryDir dir;
+        const QString victim = fill(dir, encoding, QStringLiteral("victim"));
+        const auto path = utf16(victim);
+        const pid_t child = fork();
+        if (child == 0) {
+            const qv_progress die = [](uint64_t done, uint64_t, qv_bool *cancel) {
+                *cancel = 0;
+                if (done > 0)
+                    raise(SIGKILL);
+            };
+            deletefile_qv(path.c_str(), die);
+            _exit(1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const QStringList left = entries(dir.path());
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(deletepattern.match(left.front()).hasMatch(), qPrintable(left.front()));
     }
 
     // The last report comes once the file is overwritten and cut, which a
