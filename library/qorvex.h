@@ -152,15 +152,18 @@ struct qv_stream
  * temporary is removed and an existing destination is left as it was. The
  * output gets the permissions of the destination it replaces, or those of a
  * new file (0666 less the umask); until then only its owner may read it. On
- * Linux the temporary has no name until it takes the destination's, so a
- * crash leaves nothing behind; where the file system does not allow that,
- * and on other systems, a process killed during the call leaves a temporary
- * ".qv<24 hex digits>.tmp" in the destination's folder, on POSIX with mode
- * 0600. A source that changes while it is read (its size, modification or
- * change time, as fine as the file system keeps them) gives QV_FILE_INVALID
- * and no output; on Windows nobody else may open it for writing anyway. The
- * library holds an exclusive advisory lock (flock, or no sharing on Windows)
- * on the source, the temporary and an existing destination while it works,
+ * Linux the temporary has no name while it is written: a new destination is
+ * its first name, given once the output is complete, so that a crash leaves
+ * nothing behind; to replace a file, it gets a name of its own just before
+ * the rename, and a crash in that moment leaves it under that name with mode
+ * 0600. Where the file system has no unnamed files, and on other systems, a
+ * process killed during the call leaves a temporary ".qv<24 hex digits>.tmp"
+ * in the destination's folder, on POSIX with mode 0600. A source that changes
+ * while it is read (its size, modification or change time, as fine as the
+ * file system keeps them) gives QV_FILE_INVALID and no output; on Windows
+ * nobody else may open it for writing anyway. The library holds an exclusive
+ * advisory lock (flock, or no sharing on Windows) on the source, the
+ * temporary and an existing destination while it works,
  * and answers QV_SHARING_VIOLATION when another process holds one of them.
  * A destination that is a folder, or a file that may not be written, gives
  * QV_ACCESS_DENIED.

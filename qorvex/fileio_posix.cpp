@@ -327,6 +327,7 @@ int replacement::prepare(const char16_t *destination, const lockedfile &source)
         if (!S_ISREG(st.st_mode) || ::access(s->destination.c_str(), W_OK) != 0)
             return QV_ACCESS_DENIED;
         s->mode = st.st_mode & 0777;
+        s->replacing = true;
         if (const int rc = openfolder(folder, s->folder, QV_PATH_NOT_FOUND))
             return rc;
         s->existing.handle = ::open(s->destination.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -373,13 +374,29 @@ int replacement::create()
 int replacement::commit()
 {
     const int fd = s->temporary.native->handle;
-    if (::fchmod(fd, static_cast<mode_t>(s->mode)) != 0)
+    // Nothing to replace: the finished file takes the destination's name at
+    // once, with its own permissions, and a crash never leaves a temporary.
+    const bool direct = s->temporaryname.empty() && !s->replacing;
+    if (direct && ::fchmod(fd, static_cast<mode_t>(s->mode)) != 0)
         return codefor(errno, QV_ACCESS_DENIED);
     if (const int rc = s->temporary.flush())
         return rc;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (direct) {
+        // linkat never replaces a file that somebody put there meanwhile;
+        // that one is replaced as an existing destination.
+        if (::linkat(AT_FDCWD, self.c_str(), s->folder.handle, s->name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            s->committed = true;
+            (void)::fsync(s->folder.handle);
+            return QV_SUCCESS;
+        }
+        if (errno != EEXIST)
+            return codefor(errno, QV_PATH_NOT_FOUND);
+        if (::fchmod(fd, 0600) != 0)
+            return codefor(errno, QV_ACCESS_DENIED);
+    }
     if (s->temporaryname.empty()) {
         // A name of its own first: linkat never replaces a file.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
         std::string name;
         do {
             name = randomname();
@@ -392,6 +409,11 @@ int replacement::commit()
     if (::renameat(s->folder.handle, s->temporaryname.c_str(), s->folder.handle, s->name.c_str()) != 0)
         return codefor(errno, QV_PATH_NOT_FOUND);
     s->committed = true;
+    // A named temporary keeps 0600 up to here, so that a crash leaves it
+    // readable by its owner alone. Our own file's mode only fails to change
+    // on a device that the rename would have met first; after a crash
+    // before it reaches the device, the output is 0600, never wider.
+    (void)::fchmod(fd, static_cast<mode_t>(s->mode));
     // Makes the new name itself durable; the data already is.
     (void)::fsync(s->folder.handle);
     return QV_SUCCESS;

@@ -89,6 +89,8 @@ struct replacement::state
     // replaced, and the permissions the output takes.
     nativefile existing;
     unsigned mode = 0;
+    // Whether a file had the destination's name at prepare.
+    bool replacing = false;
     lockedfile temporary;
     // The temporary's name; empty for one that has none until commit.
     nativestring temporaryname;

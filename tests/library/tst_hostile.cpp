@@ -12,6 +12,9 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -284,6 +287,68 @@ private slots:
         QVERIFY2(open.isEmpty(), qPrintable(open.join(u' ')));
         QCOMPARE(modeof(destination), expected);
         QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("destination"), QStringLiteral("source")}));
+    }
+
+    // The folder's events during a commit, from inotify: a new destination
+    // is the temporary's first name, given after its permissions; one that
+    // is replaced gets the output's permissions only after the rename, so
+    // that the named temporary was 0600 all the time it had a name.
+    void commitorder_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new destination") << false;
+        QTest::newRow("existing destination") << true;
+    }
+    void commitorder()
+    {
+#ifdef __linux__
+        QFETCH(bool, existing);
+        const umaskfor mask(027);
+        QTemporaryDir dir;
+        if (!unnamedtemporaries(dir.path()))
+            QSKIP("the file system has no unnamed files");
+        const QString source = fill(dir, encoding);
+        const QString destination = dir.filePath(QStringLiteral("destination"));
+        if (existing) {
+            writefile(destination, "previous");
+            chmodto(destination, 0640);
+        }
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(),
+                                  IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB) >= 0);
+        QCOMPARE(runfile(encoding, source, destination), 0);
+        // An unnamed file's events name it "#" and its inode number.
+        struct stat output;
+        QCOMPARE(::stat(QFile::encodeName(destination).constData(), &output), 0);
+        const QString unnamed = u'#' + QString::number(output.st_ino);
+        QStringList events;
+        alignas(inotify_event) char buffer[64 << 10];
+        for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+            for (char *at = buffer; at < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                const QString name = QString::fromLocal8Bit(event->len ? event->name : "");
+                const char *what = event->mask & IN_CREATE       ? "create "
+                                   : event->mask & IN_MOVED_FROM ? "from "
+                                   : event->mask & IN_MOVED_TO   ? "to "
+                                                                 : "attrib ";
+                events << QLatin1String(what) + (name.startsWith(QStringLiteral(".qv"))
+                                                     ? QStringLiteral("temporary")
+                                                 : name == unnamed ? QStringLiteral("output")
+                                                                   : name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        close(watch);
+        QCOMPARE(modeof(destination), 0640u);
+        const QString seen = events.join(u',');
+        if (!existing) {
+            QCOMPARE(seen, QStringLiteral("attrib output,create destination"));
+        } else {
+            QCOMPARE(seen, QStringLiteral("create temporary,from temporary,to destination,attrib output"));
+        }
+#else
+        QSKIP("inotify is Linux's");
+#endif
     }
 
     // A process killed part-way leaves no temporary, or, where the file
