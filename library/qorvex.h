@@ -151,7 +151,12 @@ struct qv_stream
  * has been written and flushed to the device; on any failure or cancel the
  * temporary is removed and an existing destination is left as it was. The
  * output gets the permissions of the destination it replaces, or those of a
- * new file (0666 less the umask); until then only its owner may read it. On
+ * new file (0666 less the umask); until then only its owner may read it.
+ * On POSIX a replaced file's owner and group stay as they were where the
+ * caller may give them (root may; others keep only a group of theirs). A
+ * destination that is a symbolic link is not written through: the output
+ * replaces the link itself, takes the permissions (and on POSIX the owner)
+ * of the file it pointed to, and that file stays as it was. On
  * Linux the temporary has no name while it is written: a new destination is
  * its first name, given once the output is complete, so that a crash leaves
  * nothing behind; to replace a file, it gets a name of its own just before

@@ -328,6 +328,8 @@ int replacement::prepare(const char16_t *destination, const lockedfile &source)
             return QV_ACCESS_DENIED;
         s->mode = st.st_mode & 0777;
         s->replacing = true;
+        s->owner = st.st_uid;
+        s->group = st.st_gid;
         if (const int rc = openfolder(folder, s->folder, QV_PATH_NOT_FOUND))
             return rc;
         s->existing.handle = ::open(s->destination.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -406,6 +408,12 @@ int replacement::commit()
                 return codefor(errno, QV_PATH_NOT_FOUND);
         } while (s->temporaryname.empty());
     }
+    // Root replacing another user's file gives it back to that user, who
+    // could no longer read it otherwise; anybody else keeps the group where
+    // they belong to it, and the output stays theirs.
+    if (s->replacing && (s->owner != ::geteuid() || s->group != ::getegid()) &&
+        ::fchown(fd, static_cast<uid_t>(s->owner), static_cast<gid_t>(s->group)) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(s->group));
     if (::renameat(s->folder.handle, s->temporaryname.c_str(), s->folder.handle, s->name.c_str()) != 0)
         return codefor(errno, QV_PATH_NOT_FOUND);
     s->committed = true;

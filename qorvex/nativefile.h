@@ -89,8 +89,11 @@ struct replacement::state
     // replaced, and the permissions the output takes.
     nativefile existing;
     unsigned mode = 0;
-    // Whether a file had the destination's name at prepare.
+    // Whether a file had the destination's name at prepare, and its owner
+    // and group, which the output keeps where the caller may give them.
     bool replacing = false;
+    unsigned owner = 0;
+    unsigned group = 0;
     lockedfile temporary;
     // The temporary's name; empty for one that has none until commit.
     nativestring temporaryname;

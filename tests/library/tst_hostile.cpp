@@ -289,6 +289,44 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("destination"), QStringLiteral("source")}));
     }
 
+    // Root replacing another user's file gives the output to that user.
+    void ownerkept()
+    {
+        if (geteuid() != 0)
+            QSKIP("another user's file needs root to set up");
+        QTemporaryDir dir;
+        const QString source = fill(dir, encoding);
+        const QString destination = dir.filePath(QStringLiteral("destination"));
+        writefile(destination, "previous");
+        QCOMPARE(::chown(QFile::encodeName(destination).constData(), nobody, nobody), 0);
+        chmodto(destination, 0600);
+        QCOMPARE(runfile(encoding, source, destination), 0);
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(destination).constData(), &st), 0);
+        QCOMPARE(st.st_uid, nobody);
+        QCOMPARE(st.st_gid, gid_t(nobody));
+        QCOMPARE(st.st_mode & 07777, 0600u);
+    }
+
+    // A symbolic link as destination is replaced, not written through: the
+    // file it points to stays as it was and lends the output its mode.
+    void linkdestination()
+    {
+        QTemporaryDir dir;
+        const QString source = fill(dir, encoding);
+        const QString target = dir.filePath(QStringLiteral("target"));
+        const QString destination = dir.filePath(QStringLiteral("destination"));
+        writefile(target, "previous");
+        chmodto(target, 0604);
+        QVERIFY(QFile::link(target, destination));
+        QCOMPARE(runfile(encoding, source, destination), 0);
+        QVERIFY(!QFileInfo(destination).isSymLink());
+        QCOMPARE(readfile(target), QByteArray("previous"));
+        QCOMPARE(modeof(destination), 0604u);
+        QCOMPARE(runfile(decoding, destination, dir.filePath(QStringLiteral("back"))), 0);
+        QVERIFY(readfile(dir.filePath(QStringLiteral("back"))) == plain);
+    }
+
     // The folder's events during a commit, from inotify: a new destination
     // is the temporary's first name, given after its permissions; one that
     // is replaced gets the output's permissions only after the rename, so
