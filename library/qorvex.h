@@ -191,10 +191,12 @@ QORVEX_API int32_t decodefile_qv(const char16_t *source, const char16_t *destina
  * Renames the file to a random name in its folder, which proves that the
  * caller may remove it: if that fails (QV_ACCESS_DENIED), nothing has been
  * touched. Then overwrites its contents once with random bytes, flushes them,
- * cuts the file to nothing and removes it. Progress counts the bytes that
- * have reached the device, and the last report comes once the file is cut,
- * so that it ends when the call does. A path through a symbolic link means the
- * file it points to. A file with more than one name (hard links) gives
+ * cuts the file to nothing and removes it. Only the ranges that hold data
+ * are overwritten: the holes of a sparse file have no blocks on the device,
+ * and writing them would fill it. Progress counts the bytes that have
+ * reached the device out of the data ranges' total, and the last report
+ * comes once the file is cut, so that it ends when the call does. A path
+ * through a symbolic link means the file it points to. A file with more than one name (hard links) gives
  * QV_TOO_MANY_LINKS and is not touched: overwriting it would destroy the
  * content under every other name, and removing this name alone would destroy
  * nothing. The count of names is asked again after the first report, just

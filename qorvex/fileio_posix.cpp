@@ -206,6 +206,31 @@ int lockedfile::flush() const
     return ::fsync(native->handle) == 0 ? QV_SUCCESS : codefor(errno, QV_ACCESS_DENIED);
 }
 
+std::vector<byterange> lockedfile::dataranges() const
+{
+    const uint64_t size = native->size;
+    const std::vector<byterange> whole = size ? std::vector<byterange>{{0, size}} : std::vector<byterange>{};
+#ifdef SEEK_DATA
+    std::vector<byterange> ranges;
+    for (uint64_t at = 0; at < size;) {
+        const off_t data = ::lseek(native->handle, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0)
+            return errno == ENXIO ? ranges : whole;
+        const off_t hole = ::lseek(native->handle, data, SEEK_HOLE);
+        if (hole < 0)
+            return whole;
+        const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(hole), size);
+        if (static_cast<uint64_t>(data) >= end)
+            break;
+        ranges.push_back({static_cast<uint64_t>(data), end - static_cast<uint64_t>(data)});
+        at = end;
+    }
+    return ranges;
+#else
+    return whole;
+#endif
+}
+
 int lockedfile::unchanged() const
 {
     struct stat st;

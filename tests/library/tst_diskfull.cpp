@@ -1,5 +1,6 @@
 // A destination that runs out of space gives QV_DISK_FULL and leaves
-// nothing behind: a small tmpfs, which needs root to mount.
+// nothing behind, and a sparse file larger than the disk deletes: a small
+// tmpfs, which needs root to mount.
 #include "support.h"
 
 #include <QTest>
@@ -80,6 +81,25 @@ private slots:
             QVERIFY(readfile(destination) == previous);
             QFile::remove(destination);
         }
+    }
+
+    // A sparse file far larger than the disk deletes without filling it:
+    // only its few bytes of data are overwritten.
+    void sparsedelete()
+    {
+        const QString victim = mountpoint.filePath(QStringLiteral("sparse"));
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.seek(50'000'000));
+        QCOMPARE(file.write("secret"), 6);
+        QVERIFY(file.resize(100 << 20));
+        file.close();
+        progresslog log;
+        QCOMPARE(deletefile_qv(utf16(victim).c_str(), log.callback()), uint32_t(QV_SUCCESS));
+        QCOMPARE(entries(mountpoint.path()), QStringList());
+        QVERIFY(!log.calls.empty());
+        QVERIFY2(log.calls.back().total <= 64 << 10, qPrintable(QString::number(log.calls.back().total)));
+        QCOMPARE(log.wellformed(log.calls.back().total), QString());
     }
 };
 
