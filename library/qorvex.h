@@ -16,6 +16,13 @@
  * or at most the count from 1 to 256 in the environment variable
  * QORVEX_THREADS; they live only as long as the call.
  *
+ * The password and the keys are held in libgcrypt's secure memory while its
+ * pool has room, and wiped before they are freed; the cipher handles are
+ * closed before the call returns. Each of the library's threads clears the
+ * part of its stack that the cipher work used before it ends, and the
+ * calling thread before the call returns, so that no key and no AES round
+ * key is left in the process's memory once the call is over.
+ *
  * Result codes are Windows system error codes:
  *
  *   0     QV_SUCCESS             the operation completed

@@ -11,6 +11,12 @@ namespace qv {
 // Zeroes memory in a way the compiler may not drop as a dead store.
 void wipe(void *data, size_t length);
 
+// Clears the stack below the caller's frame, as libgcrypt burns the stack
+// of its own functions: the cipher work that ran beneath, libgcrypt's key
+// setup included, leaves copies of keys and round keys there. A thread of
+// the library calls it last, and an entry point before it returns.
+void wipestack();
+
 // Wipes and frees a secret's memory, secure or not.
 struct secretrelease
 {
