@@ -61,6 +61,11 @@ fi
 mkdir -p "$work" "$logs"
 exec 9>"$home/lock"
 flock 9 # one build per folder at a time; a second run waits, then reuses it
+if [ -f "$home/complete" ]; then
+  say "reusing $prefix, built while this run waited"
+  echo "$prefix"
+  exit 0
+fi
 
 # Sets cpu to the processor time (user and system) that the finished steps
 # took, in whole seconds: the figure that tells how long a machine with fewer
