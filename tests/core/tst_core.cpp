@@ -211,19 +211,19 @@ TEST_CASE("the report block of each operation: header, size line and closing lin
         const char *sizeline;
         size_t closing;
     } cases[] = {
-        {operation::encodefile,
+        {operation::encodefile_qv,
          "========================== Encode File =======================", "FileSize: ", 58},
-        {operation::deletefile,
+        {operation::deletefile_qv,
          "========================= Delete File ========================", "FileSize: ", 59},
-        {operation::decodefile,
+        {operation::decodefile_qv,
          "========================= Decode File =========================", "FileSize: ", 58},
-        {operation::encodestream,
+        {operation::encodeStream_qv,
          "========================== Encode Stream =======================", "Stream Size: ", 60},
-        {operation::decodestream,
+        {operation::decodeStream_qv,
          "========================== Decode Stream =======================", "Stream Size: ", 60},
-        {operation::encodememory,
+        {operation::encodeMemory_qv,
          "========================== Encode Memory =======================", "Memory Size: ", 60},
-        {operation::decodememory,
+        {operation::decodeMemory_qv,
          "========================== Decode Memory =======================", "Memory Size: ", 60},
     };
     for (const auto &c : cases) {
@@ -235,9 +235,9 @@ TEST_CASE("the report block of each operation: header, size line and closing lin
     }
     // Sizes in plain digits whatever the locale, a minus sign for the -1 of a
     // file the directory no longer lists, and the full 64 bits.
-    CHECK(core::sizeline(operation::encodefile, -1) == "FileSize: -1 Byte");
-    CHECK(core::sizeline(operation::encodefile, int64_t{5} << 40) == "FileSize: 5497558138880 Byte");
-    CHECK(core::sizeline(operation::decodememory, 4294967295) == "Memory Size: 4294967295 Byte");
+    CHECK(core::sizeline(operation::encodefile_qv, -1) == "FileSize: -1 Byte");
+    CHECK(core::sizeline(operation::encodefile_qv, int64_t{5} << 40) == "FileSize: 5497558138880 Byte");
+    CHECK(core::sizeline(operation::decodeMemory_qv, 4294967295) == "Memory Size: 4294967295 Byte");
     CHECK(core::nameline("Filename: ", "C:\\data\\Gr\xC3\xBC\xC3\x9F"
                                        "e.bin") == "Filename: \"C:\\data\\Gr\xC3\xBC\xC3\x9F"
                                                    "e.bin\"");

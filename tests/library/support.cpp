@@ -55,16 +55,47 @@ QStringList entries(const QString &folder)
                                   QDir::Name);
 }
 
+namespace {
+
+// One overload a shape of the entry points.
+int invoke(int32_t (*function)(const char16_t *, const char16_t *, const char16_t *, qv_progress),
+           callinputs &c)
+{
+    return function(c.source.c_str(), c.destination.c_str(), c.password.c_str(), c.callback);
+}
+int invoke(uint32_t (*function)(const char16_t *, qv_progress), callinputs &c)
+{
+    return static_cast<int>(function(c.source.c_str(), c.callback));
+}
+int invoke(int32_t (*function)(qv_stream **, qv_stream **, const char16_t *, qv_progress), callinputs &c)
+{
+    return function(&c.input, &c.output, c.password.c_str(), c.callback);
+}
+int invoke(int32_t (*function)(const uint8_t *, uint8_t *, uint32_t, const char16_t *, qv_progress),
+           callinputs &c)
+{
+    return function(c.in, c.out, c.length, c.password.c_str(), c.callback);
+}
+
+} // namespace
+
+int call(qv::entrypoint which, callinputs &inputs)
+{
+    switch (which) {
+#define SUPPORT_CALL(name, ...)                                                                              \
+    case qv::entrypoint::name:                                                                               \
+        return invoke(&name, inputs);
+        QORVEX_ENTRYPOINTS(SUPPORT_CALL)
+#undef SUPPORT_CALL
+    }
+    return -1;
+}
+
 int runfile(int op, const std::u16string &source, const std::u16string &destination, qv_progress callback)
 {
-    switch (op) {
-    case encoding:
-        return encodefile_qv(source.c_str(), destination.c_str(), filepassword.c_str(), callback);
-    case decoding:
-        return decodefile_qv(source.c_str(), destination.c_str(), filepassword.c_str(), callback);
-    default:
-        return static_cast<int>(deletefile_qv(source.c_str(), callback));
-    }
+    callinputs inputs{
+        .source = source, .destination = destination, .password = filepassword, .callback = callback};
+    return call(static_cast<qv::entrypoint>(op), inputs);
 }
 
 int runfile(int op, const QString &source, const QString &destination, qv_progress callback)

@@ -5,6 +5,7 @@
 #include "format.h"
 #include "lockholder.h"
 #include "qorvex.h"
+#include "qorvexentrypoints.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -35,14 +36,27 @@ void writefile(const QString &path, const QByteArray &bytes);
 // The names in a folder, hidden ones included: what a failed call leaves.
 QStringList entries(const QString &folder);
 
-// The three file operations under one password, for tables of cases; a
-// delete uses only the source.
-enum fileoperation
+// What one call of any entry point works on: files by path (a delete uses
+// only the source), streams, or memory.
+struct callinputs
 {
-    encoding,
-    decoding,
-    deleting
+    std::u16string source;
+    std::u16string destination;
+    qv_stream *input = nullptr;
+    qv_stream *output = nullptr;
+    const uint8_t *in = nullptr;
+    uint8_t *out = nullptr;
+    uint32_t length = 0;
+    std::u16string password;
+    qv_progress callback = nullptr;
 };
+int call(qv::entrypoint which, callinputs &inputs);
+
+// The file operations by their entry points under one password, for tables
+// of cases, whose columns take an int; a delete uses only the source.
+constexpr int encoding = static_cast<int>(qv::entrypoint::encodefile_qv);
+constexpr int decoding = static_cast<int>(qv::entrypoint::decodefile_qv);
+constexpr int deleting = static_cast<int>(qv::entrypoint::deletefile_qv);
 inline const std::u16string filepassword = u"pass";
 int runfile(int op, const std::u16string &source, const std::u16string &destination,
             qv_progress callback = nullptr);
