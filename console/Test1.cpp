@@ -1,6 +1,6 @@
 #include "Test1.h"
-#include "Test1names.h"
-#include "Test1text.h"
+#include "names.h"
+#include "starttext.h"
 
 #include "Test1state.h"
 #include "cancelkey.h"

@@ -2,7 +2,7 @@
 // in the operation frame.
 #include "Test1.h"
 #include "Test1frame.h"
-#include "Test1names.h"
+#include "names.h"
 
 #include "Test1state.h"
 #include "convert.h"

@@ -1,10 +1,10 @@
 // Choosing files, the derived output name, encoded-file recognition and file
 // sizes.
 #include "Test1.h"
-#include "Test1names.h"
 #include "Test1state.h"
 #include "convert.h"
 #include "memo.h"
+#include "names.h"
 #include "opendialog.h"
 #include "symboliclink.h"
 
