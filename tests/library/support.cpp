@@ -147,54 +147,6 @@ QString progresslog::wellformed(uint64_t total) const
     return {};
 }
 
-namespace {
-
-memorystream &self(qv_stream *stream)
-{
-    return *static_cast<memorystream *>(stream);
-}
-
-} // namespace
-
-memorystream::memorystream() : qv_stream{}
-{
-    read = [](qv_stream *stream, void *buffer, int64_t count) -> int64_t {
-        memorystream &s = self(stream);
-        if (s.failread || count < 0)
-            return -1;
-        const int64_t n = std::min<int64_t>(count, s.bytes.size() - s.position);
-        if (n <= 0)
-            return 0;
-        memcpy(buffer, s.bytes.constData() + s.position, n);
-        s.position += n;
-        return n;
-    };
-    write = [](qv_stream *stream, const void *buffer, int64_t count) -> int64_t {
-        memorystream &s = self(stream);
-        if (s.failwrite || count < 0)
-            return -1;
-        if (s.position + count > s.bytes.size())
-            s.bytes.resize(s.position + count);
-        memcpy(s.bytes.data() + s.position, buffer, count);
-        s.position += count;
-        return count;
-    };
-    seek = [](qv_stream *stream, int64_t offset, int origin) -> int64_t {
-        memorystream &s = self(stream);
-        const int64_t base = origin == QV_SEEK_SET ? 0 : origin == QV_SEEK_CUR ? s.position : s.bytes.size();
-        if (base + offset < 0)
-            return -1;
-        s.position = base + offset;
-        return s.position;
-    };
-    size = [](qv_stream *stream) -> int64_t { return self(stream).bytes.size(); };
-}
-
-memorystream::memorystream(const QByteArray &content) : memorystream()
-{
-    bytes = content;
-}
-
 foreignlock::foreignlock(const QString &path) : testing::foreignlock(QFile::encodeName(path).toStdString()) {}
 
 bool lockable(const QString &path)

@@ -2,6 +2,7 @@
 // an in-memory stream and a lock held by another process.
 #pragma once
 
+#include "bytestream.h"
 #include "format.h"
 #include "lockholder.h"
 #include "qorvex.h"
@@ -87,17 +88,7 @@ struct progresslog
 };
 
 // A growable in-memory stream, as the console hands them over.
-struct memorystream : qv_stream
-{
-    QByteArray bytes;
-    int64_t position = 0;
-    // A failure that the tests inject: the call returns -1.
-    bool failread = false;
-    bool failwrite = false;
-
-    memorystream();
-    explicit memorystream(const QByteArray &content);
-};
+using memorystream = qv::bytestream<QByteArray>;
 
 // A flock(LOCK_EX) on path, taken and held by a child process until this
 // object goes; held() tells whether the child got it.
