@@ -3,7 +3,7 @@
 // encodefile|decodefile|encodestream|decodestream input output. Prints
 // "done <code>" once the call has returned, and ends when its standard input
 // closes.
-#include "fuzz/bytesstream.h"
+#include "bytestream.h"
 #include "qorvex.h"
 
 #include <cstdio>
@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -22,7 +23,7 @@ std::u16string utf16(const char *text)
 
 int32_t stream(bool encode, const char *input, const char *output)
 {
-    bytesstream in, out;
+    qv::bytestream<std::vector<uint8_t>> in, out;
     std::ifstream file(input, std::ios::binary);
     in.bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
     qv_stream *inp = &in, *outp = &out;

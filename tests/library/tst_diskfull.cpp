@@ -1,107 +1,108 @@
-// A destination that runs out of space gives QV_DISK_FULL and leaves
-// nothing behind, and a sparse file larger than the disk deletes: a small
-// tmpfs, which needs root to mount.
-#include "support.h"
+// A destination that runs out of room gives QV_DISK_FULL and leaves nothing
+// behind: a file it replaces keeps its content; and a sparse file larger
+// than the disk deletes. The room is a small tmpfs that CTest mounts around
+// the test when it runs as root (on Windows reached through wine's drive
+// Z:); without it the test says so.
+#include "fixture.h"
+#include "qorvex.h"
 
-#include <QTest>
+#include <doctest/doctest.h>
 
-#include <sys/mount.h>
-#include <unistd.h>
-
-#include <cerrno>
-
-using namespace support;
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 
 namespace {
 
-const std::u16string password = u"pass";
+// The small disk, emptied of what a run stopped half-way (the wine server
+// lost, say) left there; empty when none is mounted.
+std::filesystem::path smalldisk()
+{
+    const char *root = std::getenv("TESTBENCH_SMALLDISK");
+    if (!root || !std::filesystem::exists(std::filesystem::path(root) / "mounted"))
+        return {};
+    const std::filesystem::path disk = root;
+    for (const auto &entry : std::filesystem::directory_iterator(disk))
+        if (entry.path().filename() != "mounted")
+            std::filesystem::remove_all(entry.path());
+    return disk;
+}
+
+std::vector<std::wstring> namesin(const std::filesystem::path &folder)
+{
+    std::vector<std::wstring> names;
+    for (const auto &entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().wstring());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 } // namespace
 
-class tst_diskfull : public QObject
+TEST_CASE("a full disk gives 112, and the destination's folder keeps only what it had")
 {
-    Q_OBJECT
-
-    QTemporaryDir outside;
-    QTemporaryDir mountpoint;
-    bool mounted = false;
-    QByteArray plain = pattern(3 << 20);
-
-private slots:
-    void initTestCase()
-    {
-        if (geteuid() != 0)
-            QSKIP("mounting a tmpfs needs root");
-        if (mount("tmpfs", QFile::encodeName(mountpoint.path()).constData(), "tmpfs", 0, "size=2m") != 0) {
-            if (errno == EPERM)
-                QSKIP("root without the right to mount");
-            QFAIL(strerror(errno));
-        }
-        mounted = true;
-        writefile(outside.filePath(QStringLiteral("plain")), plain);
-        memorystream in(plain), out;
-        qv_stream *inp = &in, *outp = &out;
-        QCOMPARE(encodeStream_qv(&inp, &outp, password.c_str(), nullptr), 0);
-        writefile(outside.filePath(QStringLiteral("encoded")), out.bytes);
+    const std::filesystem::path disk = smalldisk();
+    if (disk.empty()) {
+        MESSAGE("no small disk mounted: nothing checked");
+        return;
     }
-
-    void cleanupTestCase()
-    {
-        if (mounted)
-            umount2(QFile::encodeName(mountpoint.path()).constData(), MNT_DETACH);
-    }
-
-    void full_data()
-    {
-        QTest::addColumn<bool>("decoding");
-        QTest::addColumn<bool>("existing");
-        QTest::newRow("encode") << false << false;
-        QTest::newRow("encode over a file") << false << true;
-        QTest::newRow("decode") << true << false;
-        QTest::newRow("decode over a file") << true << true;
-    }
-    void full()
-    {
-        QFETCH(bool, decoding);
-        QFETCH(bool, existing);
-        const QString destination = mountpoint.filePath(QStringLiteral("destination"));
-        const QByteArray previous = pattern(100 << 10, 9);
-        if (existing)
-            writefile(destination, previous);
-        const auto from =
-            utf16(outside.filePath(decoding ? QStringLiteral("encoded") : QStringLiteral("plain")));
-        const auto to = utf16(destination);
-        progresslog log;
-        const int rc = decoding ? decodefile_qv(from.c_str(), to.c_str(), password.c_str(), log.callback())
-                                : encodefile_qv(from.c_str(), to.c_str(), password.c_str(), log.callback());
-        QCOMPARE(rc, QV_DISK_FULL);
-        QCOMPARE(entries(mountpoint.path()),
-                 existing ? QStringList{QStringLiteral("destination")} : QStringList());
-        if (existing) {
-            QVERIFY(readfile(destination) == previous);
-            QFile::remove(destination);
+    fixture::folder dir;
+    fixture::writefile(dir / L"plain.bin", fixture::pattern(3 << 20));
+    const char16_t password[] = u"pass";
+    REQUIRE(encodefile_qv(fixture::utf16(dir / L"plain.bin").c_str(),
+                          fixture::utf16(dir / L"plain.enc").c_str(), password, nullptr) == QV_SUCCESS);
+    const fixture::bytes previous = fixture::pattern(100 << 10, 9);
+    for (const bool decoding : {false, true}) {
+        for (const bool existing : {false, true}) {
+            CAPTURE(decoding);
+            CAPTURE(existing);
+            const auto destination = disk / L"destination";
+            if (existing)
+                fixture::writefile(destination, previous);
+            const auto from = fixture::utf16(dir / (decoding ? L"plain.enc" : L"plain.bin"));
+            const auto to = fixture::utf16(destination);
+            CHECK((decoding ? decodefile_qv(from.c_str(), to.c_str(), password, nullptr)
+                            : encodefile_qv(from.c_str(), to.c_str(), password, nullptr)) == QV_DISK_FULL);
+            CHECK(namesin(disk) == (existing ? std::vector<std::wstring>{L"destination", L"mounted"}
+                                             : std::vector<std::wstring>{L"mounted"}));
+            if (existing) {
+                CHECK(fixture::readfile(destination) == previous);
+                std::filesystem::remove(destination);
+            }
         }
     }
+}
 
-    // A sparse file far larger than the disk deletes without filling it:
-    // only its few bytes of data are overwritten.
-    void sparsedelete()
-    {
-        const QString victim = mountpoint.filePath(QStringLiteral("sparse"));
-        QFile file(victim);
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QVERIFY(file.seek(50'000'000));
-        QCOMPARE(file.write("secret"), 6);
-        QVERIFY(file.resize(100 << 20));
-        file.close();
-        progresslog log;
-        QCOMPARE(deletefile_qv(utf16(victim).c_str(), log.callback()), uint32_t(QV_SUCCESS));
-        QCOMPARE(entries(mountpoint.path()), QStringList());
-        QVERIFY(!log.calls.empty());
-        QVERIFY2(log.calls.back().total <= 64 << 10, qPrintable(QString::number(log.calls.back().total)));
-        QCOMPARE(log.wellformed(log.calls.back().total), QString());
+#ifndef _WIN32
+// A sparse file far larger than the disk deletes without filling it: only
+// its few bytes of data are overwritten, and progress counts those.
+TEST_CASE("a sparse file larger than the disk deletes, and progress counts its data alone")
+{
+    const std::filesystem::path disk = smalldisk();
+    if (disk.empty()) {
+        MESSAGE("no small disk mounted: nothing checked");
+        return;
     }
-};
-
-QTEST_GUILESS_MAIN(tst_diskfull)
-#include "tst_diskfull.moc"
+    const auto victim = disk / L"sparse";
+    {
+        std::ofstream file(victim, std::ios::binary);
+        file.seekp(50'000'000);
+        file << "secret";
+    }
+    std::filesystem::resize_file(victim, 100 << 20);
+    static uint64_t lasttotal, lastdone;
+    lasttotal = lastdone = UINT64_MAX;
+    const qv_progress callback = [](uint64_t done, uint64_t total, qv_bool *cancel) {
+        lastdone = done;
+        lasttotal = total;
+        *cancel = 0;
+    };
+    CHECK(deletefile_qv(fixture::utf16(victim).c_str(), callback) == QV_SUCCESS);
+    CHECK(!std::filesystem::exists(victim));
+    CHECK(namesin(disk) == std::vector<std::wstring>{L"mounted"});
+    // One page or block of data, not the 100 MiB the file claims.
+    CHECK(lasttotal >= 6);
+    CHECK(lasttotal <= 64 << 10);
+    CHECK(lastdone == lasttotal);
+}
+#endif

@@ -3,13 +3,14 @@
 // stay as they were.
 #pragma once
 
-#include "bytesstream.h"
+#include "bytestream.h"
 
 #include <cstdlib>
+#include <vector>
 
 inline void decodeandcheck(const uint8_t *data, size_t size)
 {
-    bytesstream in, out;
+    qv::bytestream<std::vector<uint8_t>> in, out;
     in.bytes.assign(data, data + size);
     in.position = int64_t(size / 2);
     qv_stream *inp = &in, *outp = &out;
