@@ -73,9 +73,11 @@ TEST_CASE("a full disk gives 112, and the destination's folder keeps only what i
     }
 }
 
-#ifndef _WIN32
 // A sparse file far larger than the disk deletes without filling it: only
-// its few bytes of data are overwritten, and progress counts those.
+// its few bytes of data are overwritten, and progress counts those. Not
+// under wine, whose answer to FSCTL_QUERY_ALLOCATED_RANGES is the whole
+// file (the call then writes it all and gives 112, as before on Linux).
+#ifndef _WIN32
 TEST_CASE("a sparse file larger than the disk deletes, and progress counts its data alone")
 {
     const std::filesystem::path disk = smalldisk();
