@@ -19,14 +19,16 @@ void wipe(void *data, size_t length)
 
 namespace {
 
-// Deeper than anything the library's calls into libgcrypt use (a record's
-// seal or open, a key setup, an Argon2 lane) measured with the key search
-// in tests/library; a thread's stack has megabytes.
+// The key search in tests/library finds nothing left from 4 KiB on; 64 KiB
+// leaves room for deeper paths into libgcrypt (an Argon2 lane, a key
+// setup) at a cost of microseconds, and a thread's stack has megabytes.
 constexpr size_t stackdepth = 64 << 10;
 
 // libgcrypt's AES code leaves round keys in vector registers, and the next
 // save of all registers to the stack (the dynamic linker binding a symbol,
-// say) would write them there after the wipe.
+// say) would write them there after the wipe: without this, the key search
+// found 13 or 14 of the 15 round keys on a worker's stack in about half
+// of the calls.
 void clearvectorregisters()
 {
 #if defined(__x86_64__)
