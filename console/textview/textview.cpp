@@ -4,12 +4,14 @@
 
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -346,6 +348,49 @@ void textview::paintEvent(QPaintEvent *e)
             painter.fillRect(QRectF(x, y, breakwidth, height), highlight.format.background());
         }
     }
+    if (caretshown && hasFocus())
+        paintcaret(painter, top, height);
+}
+
+void textview::paintcaret(QPainter &painter, qsizetype top, int height)
+{
+    const qsizetype row = rows.rowat(cursor);
+    if (row < top || row >= rows.rows() || row >= top + pagerows() + 1)
+        return;
+    // Past the rows laid out so far: below the view.
+    if (row == rows.rows() - 1 && cursor > rows.rowend(row) && !rows.complete())
+        return;
+    const qsizetype start = rows.rowstart(row);
+    const QByteArrayView line = QByteArrayView(bytes).sliced(start, rows.rowend(row) - start);
+    const int unit = int(unitsin(line, std::min(cursor, rows.rowend(row)) - start));
+    const qreal x = margin + rowlayoutof(row).lineAt(0).cursorToX(unit);
+    const int y = margin + int(row - top) * height;
+    painter.fillRect(QRectF(x, y, 1, height), palette().brush(QPalette::Text));
+}
+
+// Shown at once after a move or a focus change, then blinking at the
+// platform's rate; a rate of 0 means no blinking.
+void textview::restartcaret()
+{
+    caretshown = hasFocus();
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (caretshown && flash > 0)
+        blink.start(flash / 2, this);
+    else
+        blink.stop();
+    viewport()->update();
+}
+
+void textview::focusInEvent(QFocusEvent *e)
+{
+    QAbstractScrollArea::focusInEvent(e);
+    restartcaret();
+}
+
+void textview::focusOutEvent(QFocusEvent *e)
+{
+    QAbstractScrollArea::focusOutEvent(e);
+    restartcaret();
 }
 
 void textview::resizeEvent(QResizeEvent *e)
@@ -416,7 +461,7 @@ void textview::select(qsizetype from, qsizetype to)
 {
     anchor = std::clamp<qsizetype>(from, 0, bytes.size());
     cursor = std::clamp<qsizetype>(to, 0, bytes.size());
-    viewport()->update();
+    restartcaret();
 }
 
 void textview::dragto(QPoint pos)
@@ -510,6 +555,11 @@ void textview::contextMenuEvent(QContextMenuEvent *e)
 
 void textview::timerEvent(QTimerEvent *e)
 {
+    if (e->timerId() == blink.timerId()) {
+        caretshown = !caretshown;
+        viewport()->update();
+        return;
+    }
     if (e->timerId() != autoscroll.timerId()) {
         QAbstractScrollArea::timerEvent(e);
         return;

@@ -68,6 +68,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
     void timerEvent(QTimerEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
     int rowheight() const;
@@ -86,6 +88,8 @@ private:
     qsizetype offsetat(QPoint pos);
     void select(qsizetype from, qsizetype to);
     void dragto(QPoint pos);
+    void restartcaret();
+    void paintcaret(QPainter &painter, qsizetype top, int height);
 
     QByteArray bytes;
     charwidths widths;
@@ -100,6 +104,9 @@ private:
     bool syncing = false;
     QPoint lastdrag;
     QBasicTimer autoscroll;
+    // The caret blinks while the view has focus, as an edit's does.
+    QBasicTimer blink;
+    bool caretshown = false;
     QTimer idle;
     // Shaped rows of the last paint, so that a scroll step shapes only the new rows.
     std::map<qsizetype, std::unique_ptr<QTextLayout>> shaped;
