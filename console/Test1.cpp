@@ -91,6 +91,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm
     for (QLineEdit *edit : {Edit1, Edit2, Edit3})
         filedrops::accept(edit);
     cancelkey::install(this, Button3);
+    nameforassistivetechnology();
 
     // Every handler through the error report: nothing may unwind through Qt.
     using errorreport::slot;

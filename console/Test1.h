@@ -88,6 +88,9 @@ public:
     // Locks the inputs for an operation, then lets pending events run, so
     // that the locked window is drawn before the library call blocks.
     void setbusy();
+    // Names, buddies and the window's role for screen readers
+    // (Test1access.cpp).
+    void nameforassistivetechnology();
     // Focus leaves a control that the lock disables for the window itself,
     // where a key changes nothing (Test1focus.cpp).
     void parkfocus();

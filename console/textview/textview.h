@@ -42,6 +42,16 @@ public:
     void clear();
 
     bool hasselection() const { return anchor != cursor; }
+    // The selection's ends as byte offsets: where it started and the caret.
+    qsizetype anchorat() const { return anchor; }
+    qsizetype caretat() const { return cursor; }
+    void select(qsizetype from, qsizetype to);
+    // The whole text as it is shown, for assistive technology: line breaks
+    // as they are, other control characters as their pictures.
+    QString shown() const;
+    // UTF-16 units of shown() before the byte offset, and back.
+    qsizetype unitsbefore(qsizetype offset) const;
+    qsizetype offsetofunits(qsizetype units) const;
     // The selected bytes as UTF-8 text.
     QString selectedtext() const;
     void selectall();
@@ -86,7 +96,6 @@ private:
     QTextLayout &rowlayoutof(qsizetype row);
     void forgetlayouts();
     qsizetype offsetat(QPoint pos);
-    void select(qsizetype from, qsizetype to);
     void dragto(QPoint pos);
     void restartcaret();
     void paintcaret(QPainter &painter, qsizetype top, int height);
