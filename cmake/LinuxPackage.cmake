@@ -18,6 +18,7 @@ if(TESTBENCH_INSTALL_STRIP)
 endif()
 
 set(TESTBENCH_LINUX_FILES ${PROJECT_SOURCE_DIR}/packaging/linux)
+set(TESTBENCH_RESOURCES ${PROJECT_SOURCE_DIR}/console/resources)
 set(TESTBENCH_APP_ID org.testbench.testbench)
 
 # Compressed as Debian's tools do (best, without name or time stamp), while
@@ -55,17 +56,18 @@ function(testbench_linux_package)
   install(FILES ${generated}/qorvex.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 
   if(TARGET testbench)
-    install(FILES ${files}/${TESTBENCH_APP_ID}.desktop
+    set(resources ${TESTBENCH_RESOURCES})
+    install(FILES ${resources}/${TESTBENCH_APP_ID}.desktop
       DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT console)
-    install(FILES ${files}/${TESTBENCH_APP_ID}.metainfo.xml
+    install(FILES ${resources}/${TESTBENCH_APP_ID}.metainfo.xml
       DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT console)
     foreach(size 16 22 24 32 48 64 128)
-      install(FILES ${files}/icons/testbench-${size}.png RENAME testbench.png
+      install(FILES ${resources}/icons/testbench-${size}.png RENAME testbench.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps COMPONENT console)
     endforeach()
-    install(FILES ${PROJECT_SOURCE_DIR}/console/testbench.png
+    install(FILES ${resources}/testbench.png
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps COMPONENT console)
-    install(FILES ${files}/icons/testbench.svg
+    install(FILES ${resources}/icons/testbench.svg
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT console)
     testbench_gzip(${files}/testbench.1 ${generated}/testbench.1.gz)
     install(FILES ${generated}/testbench.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT console)
