@@ -3,9 +3,16 @@
 # display; Qt's own options reach Qt (the window then shows, offscreen, and
 # the program quits once it has); anything else is refused with exit code 2
 # and a message naming it.
+#   commandline.sh [--merged] <version> <program> (or a launcher and its
+#   arguments, the program last: winerun.sh's run on Windows)
+# --merged: the launcher hands on stdout and stderr as one stream (winerun.sh
+# does), so each text is looked for in both.
 set -euo pipefail
-program=$1
-version=$2
+merged=false
+[ "$1" = --merged ] && { merged=true; shift; }
+version=$1
+shift
+program=("$@")
 # No display at all: help and version must not need one.
 unset DISPLAY WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb TESTBENCH_QUIT_AFTER_SHOW=1
@@ -17,7 +24,7 @@ fail=0
 while IFS='|' read -r arguments code stream wanted; do
   read -ra argv <<<"$arguments"
   set +e
-  timeout 60 "$program" "${argv[@]}" >"$work/out" 2>"$work/err"
+  timeout 120 "${program[@]}" "${argv[@]}" >"$work/out" 2>"$work/err"
   got=$?
   set -e
   if [ "$got" != "$code" ]; then
@@ -25,6 +32,10 @@ while IFS='|' read -r arguments code stream wanted; do
     fail=1
   fi
   wanted=${wanted//VERSION/$version}
+  if $merged; then
+    cat "$work/err" >>"$work/out"
+    stream=out
+  fi
   if ! grep -qF -- "$wanted" "$work/$stream"; then
     echo "commandline: '$arguments' printed no \"$wanted\" on std$stream: $(cat "$work/$stream")"
     fail=1
