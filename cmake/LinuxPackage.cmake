@@ -93,6 +93,10 @@ function(testbench_linux_package)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR})
   set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
   set(CPACK_DEBIAN_CONSOLE_PACKAGE_NAME testbench)
+  # The window needs a platform plugin, which no library links: the xcb one
+  # is in qt6-qpa-plugins, which libqt6gui6 only recommends. dpkg-shlibdeps'
+  # list is added to this.
+  set(CPACK_DEBIAN_CONSOLE_PACKAGE_DEPENDS qt6-qpa-plugins)
   # The first line of each description is its package's summary: CPackDeb
   # puts CPACK_PACKAGE_DESCRIPTION_SUMMARY before it unless that is CPack's
   # default.

@@ -30,6 +30,12 @@ dev=$(ls "$work"/testbench-dev_*.deb)
 
 # Errors fail; warnings are shown.
 lintian --tag-display-limit 0 --fail-on error "$console" "$dev" 2>&1 | grep -v 'running with root privileges' || fail "lintian found errors"
+# Its dependencies: what dpkg-shlibdeps found the binaries linked to, and the
+# platform plugins, which nothing links.
+depends=$(dpkg-deb -f "$console" Depends)
+for package in libqt6widgets6 libqscintilla2-qt6 libgcrypt20 qt6-qpa-plugins; do
+  [[ $depends == *"$package"* ]] || fail "the console package does not depend on $package: $depends"
+done
 dpkg-deb -x "$console" "$work/content"
 appstreamcli validate --no-net "$work/content/usr/share/metainfo/org.testbench.testbench.metainfo.xml" ||
   fail "the metainfo does not validate"
