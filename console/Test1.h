@@ -68,7 +68,8 @@ public:
     // where a key changes nothing (Test1focus.cpp).
     void parkfocus();
     // Focus back on starter, or when that is disabled now on the next enabled
-    // control of its operation's group in the tab order.
+    // control of its operation's group in the tab order; unless the user
+    // moved it during the call.
     void returnfocus(QWidget *starter);
     // Whether rule enables its control now (Test1controls.h).
     bool enabledby(enablerule rule);

@@ -42,6 +42,10 @@ void TForm1::parkfocus()
 
 void TForm1::returnfocus(QWidget *starter)
 {
+    // Where the user put focus during the call (a memo, which stays live)
+    // it stays.
+    if (QWidget *focused = focusWidget(); focused && focused != this)
+        return;
     const focusgroup files{Edit1, Edit3, Edit4, Button1, Button4, Button9};
     const focusgroup deletion{Edit2, Button2, Button10};
     const focusgroup streams{Button5, Button6};

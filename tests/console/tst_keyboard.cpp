@@ -38,6 +38,7 @@ private slots:
     void taborder();
     void afteroperation_data();
     void afteroperation();
+    void usermovedfocus();
     void eyebykeyboard();
 
 private:
@@ -175,6 +176,20 @@ void tst_keyboard::afteroperation()
     QCOMPARE(nameof(QApplication::focusWidget()), focusafter);
     QCOMPARE(form->Memo1->text(), memo1);
     QVERIFY(form->Memo3->text().startsWith(memo3before));
+}
+
+// Focus that the user puts into a memo during a call, which the callback
+// lets through, stays there: only the window's parking place gives it back.
+void tst_keyboard::usermovedfocus()
+{
+    form->CheckBox1->setChecked(true);
+    form->Button5->setFocus();
+    fakeqorvex::next().progress = {{1, 2}};
+    fakeqorvex::next().during = [&] { form->Memo3->setFocus(Qt::MouseFocusReason); };
+    answerboxes answers;
+    QTest::keyClick(form->Button5, Qt::Key_Space);
+    QCOMPARE(answers.outcomes().size(), 1);
+    QCOMPARE(nameof(QApplication::focusWidget()), u"Memo3"_s);
 }
 
 // Tab from the password reaches the eye; Space shows the password and hides
