@@ -1,7 +1,8 @@
 // A late cancel of a large encode or decode: the call answers QV_CANCELLED
 // with nothing left in the folder and no report after the cancelling one,
 // while a thread of the library's own frees the part-written output. That
-// thread ends, and a library that started one stays loaded after dlclose.
+// thread closes it and ends, and a library that started one stays loaded
+// after dlclose.
 // The library is loaded by hand, as a program that unloads it would.
 #include "qorvex.h"
 
@@ -12,6 +13,7 @@
 
 #include <dlfcn.h>
 
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -44,6 +46,16 @@ int held()
         return QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
     };
     return static_cast<int>(count("/proc/self/task") + count("/proc/self/fd"));
+}
+
+// Open files of the process that have lost their name (a temporary's).
+int unnamedopen()
+{
+    int unnamed = 0;
+    std::error_code ignored;
+    for (const auto &fd : std::filesystem::directory_iterator("/proc/self/fd", ignored))
+        unnamed += std::filesystem::read_symlink(fd.path(), ignored).string().ends_with(" (deleted)");
+    return unnamed;
 }
 
 bool loaded()
@@ -163,6 +175,7 @@ private slots:
         QCOMPARE(dlclose(library), 0);
         QVERIFY(loaded());
         QTRY_VERIFY_WITH_TIMEOUT(held() <= before, 60000);
+        QCOMPARE(unnamedopen(), 0);
         QCOMPARE(s_reports.size(), reports);
     }
 };
