@@ -157,8 +157,8 @@ struct qv_stream
  * source is never changed. The output is written to a temporary file in the
  * destination's folder and takes the destination's name only when all of it
  * has been written and flushed to the device; on any failure or cancel the
- * temporary is removed (its space freed as told above) and an existing
- * destination is left as it was. The
+ * temporary is removed (its space may come free a little later, as told
+ * above) and an existing destination is left as it was. The
  * output gets the permissions of the destination it replaces, or those of a
  * new file (0666 less the umask); until then only its owner may read it. On
  * Linux the temporary has no name until it takes the destination's, so a
