@@ -17,6 +17,8 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   endif()
   list(APPEND TESTBENCH_RUNTIME_DLLS ${found})
 endforeach()
+# Also for the notices, which name them.
+set(TESTBENCH_RUNTIME_DLLS ${TESTBENCH_RUNTIME_DLLS} CACHE INTERNAL "The compiler's runtime DLLs")
 
 # QtTest and the offscreen plugin serve the tests only.
 set(testdlls $<TARGET_FILE:Qt6::Test>)

@@ -23,5 +23,6 @@ for preset in default asan fuzz windows; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
-# The Windows console's install folder, packed.
-(cd build/windows && cpack)
+# The Windows console's install folder, packed, and beside it the project's
+# source package.
+(cd build/windows && cpack && cpack --config CPackSourceConfig.cmake)
