@@ -1,5 +1,7 @@
-// The program's command line: --help and --version, nothing else. Any other
-// argument is refused, so that a mistyped option never starts the window.
+// The program's command line: --help and --version, and the options Qt's
+// application object takes for itself (-style, -platform, -reverse and the
+// rest). Any other argument is refused, so that a mistyped option never
+// starts the window.
 #pragma once
 
 namespace commandline {
@@ -7,9 +9,11 @@ namespace commandline {
 // What main does next: start the window, or end with this exit code.
 inline constexpr int startwindow = -1;
 
-// Reads the arguments once the application's name and version are set. With
-// none it returns startwindow at once; otherwise it prints the help, the
-// version or the error and returns the exit code: 0, or 2 for a usage error.
+// Reads the arguments once the application's name and version are set,
+// before the application object exists: help and version need no display.
+// With none, or only Qt's own, it returns startwindow; otherwise it prints
+// the help, the version or the error and returns the exit code: 0, or 2 for
+// a usage error.
 int handle(int argc, char *argv[]);
 
 } // namespace commandline

@@ -1,5 +1,7 @@
 #include "opendialog.h"
 
+#include "platform.h"
+
 #include <QAbstractItemView>
 #include <QCompleter>
 #include <QDir>
@@ -10,6 +12,16 @@
 std::optional<QString> TOpenDialog::nextanswer;
 
 TOpenDialog::TOpenDialog(QWidget *parent) : QObject(parent), owner(parent) {}
+
+TOpenDialog::~TOpenDialog()
+{
+    // Qt's dialog writes its history and last folder to the user's settings
+    // as it goes: on Windows into a scratch key that goes with the guard (a
+    // config folder elsewhere lives in a temporary folder, see
+    // transientsettings.h).
+    const platform::scratchuserregistry scratch;
+    delete filedialog;
+}
 
 QFileDialog *TOpenDialog::dialog()
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -13,6 +14,8 @@ class TOpenDialog : public QObject
 {
 public:
     explicit TOpenDialog(QWidget *parent);
+    // Takes the dialog with it.
+    ~TOpenDialog() override;
 
     // True when a file was chosen; filename() then holds its full name.
     // The dialog opens in startfolder(named).
@@ -34,7 +37,7 @@ public:
 
 private:
     QWidget *owner;
-    QFileDialog *filedialog = nullptr;
+    QPointer<QFileDialog> filedialog;
     QString chosenname;
     static std::optional<QString> nextanswer;
 };

@@ -8,6 +8,7 @@
 #include "fontwarnings.h"
 #include "memo.h"
 #include "showprobe.h"
+#include "transientsettings.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -29,6 +30,7 @@ int main(int argc, char *argv[])
     // Qt 6 scales windows laid out in 96-dpi pixels to the screen's density
     // by itself.
     QApplication app(argc, argv);
+    const transientsettings settings;
     QApplication::setWindowIcon(QIcon(u":/testbench.png"_s));
 
     // FormCreate runs while the window is built, before it is shown.

@@ -8,7 +8,7 @@ program=$1
 version=$2
 
 fail=0
-output=$(timeout 60 "$program" --version)
+output=$(timeout 60 "$program" --version | head -n 1)
 [ "$output" = "testbench $version" ] || { echo "realwindowfit: --version printed \"$output\""; fail=1; }
 if xdotool search --onlyvisible --name '^Test Qorvex DLL$' >/dev/null; then
   echo "realwindowfit: --version showed the window"

@@ -61,6 +61,12 @@ id=$(waitforwindow '^Test Qorvex DLL$' 120) || fail "no window titled \"Test Qor
 info=$(xwininfo -id "$id")
 field() { sed -n "s/^ *$1: *//p" <<<"$info"; }
 [ "$(field Width)x$(field Height)" = 1106x833 ] || fail "client area $(field Width) x $(field Height), wanted 1106 x 833"
+# A fixed frame: wine offers the window manager resizing (the Motif hints'
+# resize function 0x2 and resize handles 0x4) for a sizing border only.
+motif=$(xprop -id "$id" _MOTIF_WM_HINTS)
+read -r functions decorations < <(sed -n 's/.* = [^,]*, \([^,]*\), \([^,]*\),.*/\1 \2/p' <<<"$motif")
+[ -n "$functions" ] || fail "no Motif hints: $motif"
+(((functions & 0x2) == 0 && (decorations & 0x4) == 0)) || fail "the frame can be sized: $motif"
 
 # Clicks and keys at client coordinates of the window.
 click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
