@@ -226,18 +226,26 @@ PYTHON
     echo "QScintilla's qmake options (the qscintilla.pro of src/, through the cross Qt's qmake):"
     printf '  %s\n' "${qscioptions[@]}"
   } >"$notices.partial/windowsqt.txt"
+  echo "$noticesstamp" >"$notices.partial/.stamp"
   rm -rf "$notices"
   mv "$notices.partial" "$notices"
 }
 
-# For a build that finished before the sources were kept: the sources
-# fetched and the notices written from them, without building again.
+# What wrote the notices, kept beside them: notices that another version of
+# this script wrote, or none, are written again. The cache key leaves it
+# out, as the notices change nothing in the build.
+noticesstamp=$({ declare -f write_notices; printf '%s\n' "${qtthirdparty[@]}"; } | sha256sum | cut -c1-12)
+
+# For a build that finished before the sources were kept, or whose notices
+# another version of this script wrote: the sources fetched and the notices
+# written from them, without building again.
 complete_notices() {
   if [ ! -f "$sources/addresses" ]; then
     say "keeping the source packages in $sources"
     keep_sources >&2
   fi
-  [ -f "$notices/windowsqt.txt" ] && return
+  [ "$(cat "$notices/.stamp" 2>/dev/null)" = "$noticesstamp" ] && return
+  say "writing the notices into $notices"
   rm -rf "$home/notices-src"
   unpack_sources "$home/notices-src"
   write_notices "$home/notices-src"
@@ -252,28 +260,16 @@ if [ -f "$home/complete" ]; then
 fi
 mkdir -p "$work" "$logs"
 
-# Qt links the compiler's runtime DLLs (libstdc++, libgcc_s, winpthread);
-# the programs on it link the same DLLs, so that one C++ runtime serves both.
-write_toolchain() {
-  cat >"$home/toolchain.cmake" <<EOF
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER ${triplet}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${triplet}-g++-posix)
-set(CMAKE_RC_COMPILER ${triplet}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-EOF
-}
+# The project's own toolchain file: the posix compilers, whose runtime DLLs
+# (libstdc++, libgcc_s, winpthread) Qt links, so that the programs on it
+# share one C++ runtime with it. It is not part of the cache key: what it
+# adds for the project (pkg-config, wine) changes nothing in Qt's build.
+toolchain=$(cd "$(dirname "$0")/.." && pwd)/cmake/mingw-w64-x86_64.cmake
 
 configure_qt() {
-  write_toolchain
   rm -rf "$work/qtbase-build"
   cmake -G Ninja -S "$(echo "$work"/src/qt6-base-*/)" -B "$work/qtbase-build" \
-    -DCMAKE_TOOLCHAIN_FILE="$home/toolchain.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$hostcmake" \
     "${qtoptions[@]}"
