@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Flags every target of the project shares.
 add_library(testbench_common INTERFACE)
 target_compile_options(testbench_common INTERFACE -Wall -Wextra -Werror)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # QScintilla for Qt 6, which ships no CMake package on Debian (nor in the
 # Windows prefix of scripts/windowsqt.sh): the imported target
 # QScintilla::QScintilla. Find Qt6 Widgets first.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The licences and notices that go with a package, as the install component
 # "notices": the project's licence everywhere; on Windows, where the package
 # carries the libraries the programs run on, also README.txt, a notices file

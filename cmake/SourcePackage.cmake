@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The project's source package, made beside the binary ones by
 # cpack --config CPackSourceConfig.cmake: the tree as it is, without the
 # build folders and what git keeps for itself.

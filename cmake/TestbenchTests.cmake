@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One way to register a test program, on every system.
 #
 #   testbench_test(<test> <target> FRAMEWORK doctest|qttest [PLATFORM <qpa platform>]

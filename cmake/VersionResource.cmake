@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The version block of a Windows binary of the project: the project's name
 # and version, its makers and licence, and what the file is.
 set(TESTBENCH_COMPANY "The testbench developers")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a Qt program of the project needs beside it on Windows, as
 # windeployqt would lay it out: the Qt and QScintilla DLLs, the platform and
 # style plugins in their folders, and the compiler's runtime DLLs, which Qt

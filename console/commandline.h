@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's command line: --help and --version, and the options Qt's
 // application object takes for itself (-style, -platform, -reverse and the
 // rest). Any other argument is refused, so that a mistyped option never

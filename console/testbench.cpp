@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry. The loader binds the library's functions before any of
 // this runs (the program is linked to bind at load time): without
 // libqorvex.so.1, or without one of its functions, the program does not start.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Qt's own settings for the length of the process. Qt's file dialog keeps
 // its history and last folder in QSettings under "QtProject": in the
 // registry on Windows, in the user's config folder elsewhere. The console

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host services the console needs, one interface for every system.
 // posix/ and windows/ implement it; CMake picks the folder.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What qvcheck prints, as a terminal shows it. Its text is UTF-8: a Windows
 // console gets it as UTF-16 through WriteConsoleW, which shows every
 // character whatever the console's code page, and files and pipes get the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Qt's base modules and QScintilla for 64-bit Windows (mingw-w64, posix
 # threads) from Debian's own source packages, the versions of the installed
 # Linux Qt, whose tools (moc, rcc, uic) the cross build runs.

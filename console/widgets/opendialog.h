@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's open-file dialog. Tests set its next answer instead of
 // showing it.
 #pragma once

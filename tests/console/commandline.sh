@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program's command line: --help and --version print and end without a
 # display; Qt's own options start the window (here offscreen, quitting once
 # shown); anything else is refused with exit code 2 and a message naming it.

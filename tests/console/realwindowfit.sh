@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a 1366 x 768 X server (run it under xvfb-run -a -s
 # "-screen 0 1366x768x24"): the window, too large for the screen as drawn,
 # stands wholly on it at a fixed size and scrolls; and --version on the same

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console leaves no state behind: choosing files in its dialog writes
 // nothing to the user's config folder (a new HOME and XDG_CONFIG_HOME here)
 // or, on Windows, to the registry, while the console still opens the next

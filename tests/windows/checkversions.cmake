@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 cmake_minimum_required(VERSION 3.25)
 # The version blocks of the project's binaries, read back from the files by
 # windres: the project's version in numbers and text, its name as the

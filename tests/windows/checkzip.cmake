@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 cmake_minimum_required(VERSION 3.25)
 # The zip as cpack makes it carries the project's licence, README.txt, the
 # notices file and the record of the Windows Qt's sources; every licence

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows tests' runner on Windows itself, in the place of winerun.sh:
 # there is no wine server to start or stop, and a program runs as it is.
 # Run as: cmake -P nativerun.cmake start|stop|run <program> [argument...]

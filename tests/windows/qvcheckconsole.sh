@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # qvcheck in a console under wine, as a tester runs it from a terminal 80
 # columns wide: the stand-in's DLLs copied into a folder whose name holds
 # a blank and a non-ASCII letter. The folder's name shows intact, each case

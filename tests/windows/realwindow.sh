@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed testbench.exe with the stand-in qorvex.dll under wine, on an
 # X server (run it under xvfb-run -a) with Qt's windows platform: its window
 # shows with its title and client size, Memo1 holds the test text, and Encode
