@@ -66,7 +66,8 @@ public:
     scratchuserregistry &operator=(const scratchuserregistry &) = delete;
 
 private:
-    void *key = nullptr;
+    // Used on Windows only.
+    [[maybe_unused]] void *key = nullptr;
     std::wstring name;
 };
 
