@@ -1,5 +1,6 @@
 // qvcheck: checks a build of the library, named on the command line,
 // against the promises of qorvex.h with a table of black-box cases.
+#include "console.h"
 #include "options.h"
 #include "runner.h"
 
@@ -52,30 +53,30 @@ int main(int argc, char **argv)
     std::string error;
     const std::optional<settings> s = parse(arguments, error);
     if (!s) {
-        std::fprintf(stderr, "qvcheck: %s\n%s", error.c_str(), usage);
+        print(stderr, "qvcheck: %s\n%s", error.c_str(), usage);
         return 2;
     }
     if (s->help) {
-        std::fputs(usage, stdout);
+        write(stdout, usage);
         return 0;
     }
     const std::vector<testcase> cases = table(*s);
     if (cases.empty()) {
-        std::fprintf(stderr, "qvcheck: no case matches %s\n", s->only.c_str());
+        print(stderr, "qvcheck: no case matches %s\n", s->only.c_str());
         return 2;
     }
     const std::string libraryname = reinterpret_cast<const char *>(s->library.u8string().c_str());
     std::unique_ptr<sys::loadedlibrary> loaded = sys::loadlibrary(s->library, error);
     if (!loaded) {
-        std::fprintf(stderr, "qvcheck: cannot load %s: %s\n", libraryname.c_str(), error.c_str());
+        print(stderr, "qvcheck: cannot load %s: %s\n", libraryname.c_str(), error.c_str());
         return 2;
     }
     const library lib(std::move(loaded));
 
-    std::printf("qvcheck %s\n", libraryname.c_str());
+    print(stdout, "qvcheck %s\n", libraryname.c_str());
     for (std::string_view name : entrypointnames())
         if (!lib.has(name))
-            std::printf("missing entry point: %.*s\n", int(name.size()), name.data());
+            print(stdout, "missing entry point: %.*s\n", int(name.size()), name.data());
 
     runsettings how;
     how.password = s->password;
@@ -83,7 +84,7 @@ int main(int argc, char **argv)
     try {
         how.scratch = scratchfolder(*s);
     } catch (const std::filesystem::filesystem_error &e) {
-        std::fprintf(stderr, "qvcheck: no scratch folder: %s\n", e.what());
+        print(stderr, "qvcheck: no scratch folder: %s\n", e.what());
         return 2;
     }
     const std::vector<result> results = runall(lib, cases, how);
@@ -92,8 +93,8 @@ int main(int argc, char **argv)
 
     printsummary(stdout, results);
     if (s->junit && !writejunit(*s->junit, libraryname, results)) {
-        std::fprintf(stderr, "qvcheck: cannot write %s\n",
-                     reinterpret_cast<const char *>(s->junit->u8string().c_str()));
+        print(stderr, "qvcheck: cannot write %s\n",
+              reinterpret_cast<const char *>(s->junit->u8string().c_str()));
         return 2;
     }
     const bool allpassed =

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "console.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iomanip>
@@ -47,7 +49,7 @@ size_t failures(const std::vector<result> &results)
 
 } // namespace
 
-columns::columns(const std::vector<testcase> &table)
+columns::columns(const std::vector<testcase> &table) : screen(terminalcolumns())
 {
     for (const testcase &c : table) {
         name = std::max(name, c.name.size() + 2);
@@ -58,15 +60,22 @@ columns::columns(const std::vector<testcase> &table)
 void printline(std::FILE *out, const columns &widths, const result &r)
 {
     const std::string name = r.which->name + (r.which->design.empty() ? "" : " *");
-    std::string line = padded(name, widths.name) + "  expected " +
-                       padded(r.which->expected, widths.expected) + "  got " +
-                       padded(r.got, widths.expected) + (r.passed() ? "  pass " : "  FAIL ");
+    const std::string verdict = r.passed() ? "pass " : "FAIL ";
     char time[32];
     std::snprintf(time, sizeof time, "%7.3f s", r.seconds);
-    line += time;
+    std::string line = padded(name, widths.name) + "  expected " +
+                       padded(r.which->expected, widths.expected) + "  got " +
+                       padded(r.got, widths.expected) + "  " + verdict + time;
     if (!r.note.empty())
         line += "  (" + r.note + ")";
-    std::fprintf(out, "%s\n", line.c_str());
+    // Shorter than the screen, so that the cursor stays on the line.
+    if (widths.screen > 0 && line.size() >= widths.screen) {
+        line = padded(name, std::min(widths.name, widths.screen > 20 ? widths.screen - 20 : 0)) + "  " +
+               verdict + time + "\n    expected " + r.which->expected + "\n    got " + r.got;
+        if (!r.note.empty())
+            line += "\n    (" + r.note + ")";
+    }
+    write(out, line + "\n");
     std::fflush(out);
 }
 
@@ -78,13 +87,12 @@ void printsummary(std::FILE *out, const std::vector<result> &results)
             std::find(designs.begin(), designs.end(), r.which->design) == designs.end())
             designs.push_back(r.which->design);
     if (!designs.empty()) {
-        std::fprintf(out,
-                     "* expected from the stand-in library's own design, not from a promise of qorvex.h:\n");
+        print(out, "* expected from the stand-in library's own design, not from a promise of qorvex.h:\n");
         for (const auto &d : designs)
-            std::fprintf(out, "  %s\n", d.c_str());
+            print(out, "  %s\n", d.c_str());
     }
     const size_t failed = failures(results);
-    std::fprintf(out, "%zu passed, %zu failed\n", results.size() - failed, failed);
+    print(out, "%zu passed, %zu failed\n", results.size() - failed, failed);
     std::fflush(out);
 }
 

@@ -1,5 +1,7 @@
 #include "runner.h"
 
+#include "console.h"
+
 #include <chrono>
 #include <exception>
 
@@ -20,17 +22,20 @@ std::string missingamong(const library &lib, const testcase &c)
 void showprogress(size_t index, size_t count, const std::string &name, size_t &shown)
 {
     std::string text = "case " + std::to_string(index + 1) + " of " + std::to_string(count) + ": " + name;
+    // One line, short of the terminal's last column, or \r would not go back to its start.
+    if (const size_t screen = terminalcolumns(); screen > 0 && text.size() >= screen)
+        text.resize(screen - 1);
     const size_t length = text.size();
     if (text.size() < shown)
         text.resize(shown, ' ');
-    std::fprintf(stdout, "\r%s\r", text.c_str());
+    write(stdout, "\r" + text + "\r");
     std::fflush(stdout);
     shown = length;
 }
 
 void clearprogress(size_t &shown)
 {
-    std::fprintf(stdout, "\r%s\r", std::string(shown, ' ').c_str());
+    write(stdout, "\r" + std::string(shown, ' ') + "\r");
     shown = 0;
 }
 
