@@ -28,6 +28,7 @@ std::string streamdecode(context &c, const bytes &input, const std::u16string &p
 
 struct damage
 {
+    const char *id;
     const char *name;
     bool recordoffsets;
     bytes (*make)(bytes encoded);
@@ -40,15 +41,16 @@ bytes flipped(bytes b, size_t at)
 }
 
 const damage damages[] = {
-    {"header byte flipped", false, [](bytes e) { return flipped(std::move(e), 5); }},
-    {"first record flipped", true, [](bytes e) { return flipped(std::move(e), firstrecord); }},
-    {"last record flipped", true, [](bytes e) { return flipped(e, e.size() - 20); }},
-    {"last byte cut", false,
+    {"headerflip", "header byte flipped", false, [](bytes e) { return flipped(std::move(e), 5); }},
+    {"firstrecordflip", "first record flipped", true,
+     [](bytes e) { return flipped(std::move(e), firstrecord); }},
+    {"lastrecordflip", "last record flipped", true, [](bytes e) { return flipped(e, e.size() - 20); }},
+    {"lastbytecut", "last byte cut", false,
      [](bytes e) {
          e.pop_back();
          return e;
      }},
-    {"a byte appended", false,
+    {"byteappended", "a byte appended", false,
      [](bytes e) {
          e.push_back(0);
          return e;
@@ -56,18 +58,26 @@ const damage damages[] = {
 };
 
 // The same input through decodefile_qv and decodeStream_qv.
-void addboth(std::vector<testcase> &table, const std::string &name, const char *expected,
-             const std::string &design, std::function<bytes(context &)> input,
+void addboth(std::vector<testcase> &table, const std::string &id, const std::string &name,
+             const char *expected, const std::string &design, std::function<bytes(context &)> input,
              std::function<std::u16string(const context &)> password)
 {
-    table.push_back(
-        {name + ", file", expected, {"encodeStream_qv", "decodefile_qv"}, design, [=](context &c) {
-             return observation{filedecode(c, input(c), password(c)), ""};
-         }});
-    table.push_back(
-        {name + ", stream", expected, {"encodeStream_qv", "decodeStream_qv"}, design, [=](context &c) {
-             return observation{streamdecode(c, input(c), password(c)), ""};
-         }});
+    table.push_back({id + ".file",
+                     name + ", file",
+                     expected,
+                     {"encodeStream_qv", "decodefile_qv"},
+                     design,
+                     [=](context &c) {
+                         return observation{filedecode(c, input(c), password(c)), "", ""};
+                     }});
+    table.push_back({id + ".stream",
+                     name + ", stream",
+                     expected,
+                     {"encodeStream_qv", "decodeStream_qv"},
+                     design,
+                     [=](context &c) {
+                         return observation{streamdecode(c, input(c), password(c)), "", ""};
+                     }});
 }
 
 } // namespace
@@ -75,7 +85,7 @@ void addboth(std::vector<testcase> &table, const std::string &name, const char *
 void addrefusals(std::vector<testcase> &table)
 {
     const auto intact = [](context &c) { return c.encodedsample(); };
-    addboth(table, "wrong password", "86, no output", "", intact,
+    addboth(table, "wrongpassword", "wrong password", "86, no output", "", intact,
             [](const context &c) { return c.password + u"!"; });
     for (const damage &d : damages) {
         std::string design = "the exact code 13 for damage";
@@ -83,7 +93,7 @@ void addrefusals(std::vector<testcase> &table)
             design += "; where the stand-in's records lie";
         const auto make = d.make;
         addboth(
-            table, std::string("damage, ") + d.name, "13, no output", design,
+            table, std::string("damage.") + d.id, std::string("damage, ") + d.name, "13, no output", design,
             [make](context &c) { return make(c.encodedsample()); },
             [](const context &c) { return c.password; });
     }

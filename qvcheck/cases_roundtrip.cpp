@@ -11,13 +11,17 @@ namespace {
 struct sizerow
 {
     size_t bytes;
+    const char *id;
     const char *label;
     bool aroundchunk;
 };
 
-const sizerow sizes[] = {{0, "0 bytes", false},          {1, "1 byte", false},
-                         {chunk - 1, "chunk - 1", true}, {chunk, "chunk", true},
-                         {chunk + 1, "chunk + 1", true}, {5 * chunk + 3, "5 MiB + 3", false}};
+const sizerow sizes[] = {{0, "0", "0 bytes", false},
+                         {1, "1", "1 byte", false},
+                         {chunk - 1, "chunk-1", "chunk - 1", true},
+                         {chunk, "chunk", "chunk", true},
+                         {chunk + 1, "chunk+1", "chunk + 1", true},
+                         {5 * chunk + 3, "5mib+3", "5 MiB + 3", false}};
 
 const char *chunkdesign = "sizes around the stand-in's 1 MiB chunk";
 
@@ -32,7 +36,7 @@ observation filetrip(context &c, size_t size)
         c.qv.decodefile_qv(encoded.c_str(), decoded.c_str(), c.password.c_str(), nullptr);
     return {code(encoding) + ", " + code(decoding) + ", " + compared(readfile(c.file("decoded")), original) +
                 ", left " + joined(entries(c.folder)),
-            ""};
+            "", ""};
 }
 
 // The console fills the input stream and hands it over unrewound.
@@ -51,7 +55,7 @@ observation streamtrip(context &c, size_t size)
     kept = kept && encodedin == &back && decodedout == &result;
     return {code(encoding) + ", " + code(decoding) + ", " + compared(result.data, original) +
                 (kept ? ", streams kept" : ", streams replaced"),
-            ""};
+            "", ""};
 }
 
 // Both buffers one byte longer, as the console allocates them: that byte
@@ -71,7 +75,7 @@ observation memorytrip(context &c, size_t size)
     decoded.pop_back();
     return {code(encoding) + ", " + code(decoding) + ", " + compared(decoded, original) +
                 (kept ? ", length kept" : ", wrote past the length"),
-            ""};
+            "", ""};
 }
 
 // What the console's recognition rule relies on.
@@ -98,7 +102,7 @@ observation fileheader(context &c)
     writefile(c.file("empty"), {});
     const auto empty = sys::utf16(c.file("empty")), encoded = sys::utf16(c.file("encoded"));
     const int32_t rc = c.qv.encodefile_qv(empty.c_str(), encoded.c_str(), c.password.c_str(), nullptr);
-    return {code(rc) + ", " + headerfacts(readfile(c.file("encoded"))), ""};
+    return {code(rc) + ", " + headerfacts(readfile(c.file("encoded"))), "", ""};
 }
 
 observation streamheader(context &c)
@@ -106,7 +110,7 @@ observation streamheader(context &c)
     memorystream in, out;
     qv_stream *input = &in, *output = &out;
     const int32_t rc = c.qv.encodeStream_qv(&input, &output, c.password.c_str(), nullptr);
-    return {code(rc) + ", " + headerfacts(out.data), ""};
+    return {code(rc) + ", " + headerfacts(out.data), "", ""};
 }
 
 observation deterministic(context &c)
@@ -122,16 +126,21 @@ observation deterministic(context &c)
     twice.pop_back();
     return {code(first) + ", " + code(second) + (once == twice ? ", same output twice" : ", outputs differ") +
                 (once == input ? ", the input itself" : ", not the input"),
-            ""};
+            "", ""};
 }
 
 } // namespace
 
 void addroundtrips(std::vector<testcase> &table)
 {
-    table.push_back(
-        {"header, encoded file", "0, 90-byte header, at least 346 bytes", {"encodefile_qv"}, "", fileheader});
-    table.push_back({"header, encoded stream",
+    table.push_back({"header.file",
+                     "header, encoded file",
+                     "0, 90-byte header, at least 346 bytes",
+                     {"encodefile_qv"},
+                     "",
+                     fileheader});
+    table.push_back({"header.stream",
+                     "header, encoded stream",
                      "0, 90-byte header, at least 346 bytes",
                      {"encodeStream_qv"},
                      "",
@@ -139,25 +148,29 @@ void addroundtrips(std::vector<testcase> &table)
     for (const sizerow &s : sizes) {
         const std::string design = s.aroundchunk ? chunkdesign : "";
         const size_t n = s.bytes;
-        table.push_back({std::string("round trip, file, ") + s.label,
+        table.push_back({std::string("roundtrip.file.") + s.id,
+                         std::string("round trip, file, ") + s.label,
                          "0, 0, same bytes, left decoded encoded plain",
                          {"encodefile_qv", "decodefile_qv"},
                          design,
                          [n](context &c) { return filetrip(c, n); }});
-        table.push_back({std::string("round trip, stream, ") + s.label,
+        table.push_back({std::string("roundtrip.stream.") + s.id,
+                         std::string("round trip, stream, ") + s.label,
                          "0, 0, same bytes, streams kept",
                          {"encodeStream_qv", "decodeStream_qv"},
                          design,
                          [n](context &c) { return streamtrip(c, n); }});
         // The memory pair has no chunks: the sizes around them say nothing more.
         if (!s.aroundchunk)
-            table.push_back({std::string("round trip, memory, ") + s.label,
+            table.push_back({std::string("roundtrip.memory.") + s.id,
+                             std::string("round trip, memory, ") + s.label,
                              "0, 0, same bytes, length kept",
                              {"encodeMemory_qv", "decodeMemory_qv"},
                              "",
                              [n](context &c) { return memorytrip(c, n); }});
     }
-    table.push_back({"memory, deterministic",
+    table.push_back({"memory.deterministic",
+                     "memory, deterministic",
                      "0, 0, same output twice, not the input",
                      {"encodeMemory_qv"},
                      "",

@@ -11,7 +11,7 @@ using namespace qvcheck;
 
 namespace {
 
-std::vector<testcase> table(const settings &s)
+std::vector<testcase> alltable(const settings &s)
 {
     std::vector<testcase> all;
     addexports(all);
@@ -19,14 +19,38 @@ std::vector<testcase> table(const settings &s)
     addrefusals(all);
     addcancels(all);
     addfilecases(all);
+    addnulls(all);
     addprogress(all);
     if (s.largemebibytes > 0)
         addlarge(all, s.largemebibytes);
+    return all;
+}
+
+std::vector<testcase> table(const settings &s)
+{
     std::vector<testcase> chosen;
-    for (auto &c : all)
-        if (s.only.empty() || matches(s.only, c.name))
+    for (auto &c : alltable(s))
+        if (s.only.empty() || matches(s.only, c.id))
             chosen.push_back(std::move(c));
     return chosen;
+}
+
+// The child that qvcheck starts to run one case where it cannot fork.
+int runonecase(const settings &s)
+{
+    sys::becomechild();
+    std::string error;
+    std::unique_ptr<sys::loadedlibrary> loaded = sys::loadlibrary(s.library, error);
+    if (!loaded) {
+        sys::answer(std::string("cannot load the library: ") + error + "\x1f\x1f");
+        return 0;
+    }
+    const library lib(std::move(loaded));
+    for (const testcase &c : alltable(s))
+        if (c.id == s.runcase)
+            return answercase(lib, c, s.password, s.casefolder);
+    sys::answer("no case " + s.runcase + "\x1f\x1f");
+    return 0;
 }
 
 // A folder of this run's own, inside the one given or the system's temporary one.
@@ -56,13 +80,19 @@ int main(int argc, char **argv)
         return 2;
     }
     if (s->help) {
-        std::fputs(usage, stdout);
+        sys::print(stdout, usage);
         return 0;
     }
+    if (!s->runcase.empty())
+        return runonecase(*s);
     const std::vector<testcase> cases = table(*s);
     if (cases.empty()) {
         std::fprintf(stderr, "qvcheck: no case matches %s\n", s->only.c_str());
         return 2;
+    }
+    if (s->list) {
+        printlist(stdout, cases);
+        return 0;
     }
     const std::string libraryname = reinterpret_cast<const char *>(s->library.u8string().c_str());
     std::unique_ptr<sys::loadedlibrary> loaded = sys::loadlibrary(s->library, error);
@@ -72,14 +102,19 @@ int main(int argc, char **argv)
     }
     const library lib(std::move(loaded));
 
-    std::printf("qvcheck %s\n", libraryname.c_str());
+    std::string heading = "qvcheck " + libraryname + "\n";
     for (std::string_view name : entrypointnames())
         if (!lib.has(name))
-            std::printf("missing entry point: %.*s\n", int(name.size()), name.data());
+            heading += "missing entry point: " + std::string(name) + "\n";
+    sys::print(stdout, heading);
 
     runsettings how;
     how.password = s->password;
     how.showprogress = sys::outputisterminal();
+    if (const unsigned width = sys::terminalwidth(); width > 0)
+        how.width = width;
+    how.caseseconds = s->caseseconds;
+    how.childarguments = tablearguments(*s);
     try {
         how.scratch = scratchfolder(*s);
     } catch (const std::filesystem::filesystem_error &e) {

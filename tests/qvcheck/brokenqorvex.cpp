@@ -2,14 +2,18 @@
 // promise, chosen when it is built, so that qvcheck can be shown to catch
 // it: BROKEN_WRONGPASSWORD answers 0 for a wrong password,
 // BROKEN_CANCELLEAVES leaves an output file after a cancel,
-// BROKEN_DAMAGEWRITES writes a partial file for a damaged input, and
-// BROKEN_LACKSDELETE has no deletefile_qv.
+// BROKEN_DAMAGEWRITES writes a partial file for a damaged input,
+// BROKEN_LACKSDELETE has no deletefile_qv, BROKEN_CRASHESONNULL reads
+// through a null password in encodeMemory_qv, and BROKEN_HANGS never
+// returns from deletefile_qv for a missing file.
 #define QORVEX_BUILDING
 #include "qorvex.h"
 #include "qorvexentrypoints.h"
 
+#include <chrono>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -77,6 +81,13 @@ const entrypoints &real()
     return rc;
 }
 
+// A careless null check: it reads first. Out of the sanitizer's sight, so
+// that the read crashes as it would in a release build.
+[[maybe_unused]] __attribute__((no_sanitize_undefined)) bool isempty(const char16_t *text)
+{
+    return *static_cast<const volatile char16_t *>(text) == 0;
+}
+
 } // namespace
 
 int32_t encodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
@@ -103,7 +114,12 @@ int32_t decodefile_qv(const char16_t *source, const char16_t *destination, const
 #if !defined(BROKEN_LACKSDELETE)
 uint32_t deletefile_qv(const char16_t *path, qv_progress callback)
 {
-    return real().deletefile_qv(path, callback);
+    const uint32_t rc = real().deletefile_qv(path, callback);
+#if defined(BROKEN_HANGS)
+    while (rc == QV_FILE_NOT_FOUND)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+#endif
+    return rc;
 }
 #endif
 
@@ -125,6 +141,11 @@ int32_t decodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *p
 int32_t encodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,
                         qv_progress callback)
 {
+#if defined(BROKEN_CRASHESONNULL)
+    // The check the header asks for, done by reading the password first.
+    if (isempty(password) && !password)
+        return QV_INVALID_PARAMETER;
+#endif
     return real().encodeMemory_qv(input, output, length, password, callback);
 }
 
