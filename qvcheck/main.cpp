@@ -131,7 +131,8 @@ int main(int argc, char **argv)
                      reinterpret_cast<const char *>(s->junit->u8string().c_str()));
         return 2;
     }
-    const bool allpassed =
-        std::all_of(results.begin(), results.end(), [](const result &r) { return r.passed(); });
-    return allpassed ? 0 : 1;
+    // A skipped case is undecided, not failed.
+    const bool nonefailed =
+        std::none_of(results.begin(), results.end(), [](const result &r) { return r.failed(); });
+    return nonefailed ? 0 : 1;
 }

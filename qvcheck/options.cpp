@@ -18,8 +18,8 @@ const char *const usage =
     "  --large MIB       add a file of MIB MiB through encode and decode, with time and throughput\n"
     "  --junit FILE      write the results as JUnit XML to FILE\n"
     "  --help            this text\n"
-    "Exit code: 0 when every case passes, 1 when one fails, 2 for a usage error or a library that does not "
-    "load.\n";
+    "Exit code: 0 when no case fails (a skipped case says why), 1 when one fails, 2 for a usage error\n"
+    "or a library that does not load.\n";
 
 std::filesystem::path pathfromutf8(std::string_view text)
 {

@@ -75,7 +75,7 @@ void printline(std::FILE *out, const columns &widths, const result &r)
     std::snprintf(time, sizeof time, "%7.3f s", r.seconds);
     // "pass  time  id  name", or on a narrow terminal the outcome and the
     // name on the line and the id below.
-    const size_t wide = 4 + 2 + 9 + 2 + widths.id + 2 + widths.name;
+    const size_t wide = 4 + 2 + 9 + 2 + widths.id + 2 + columnsof(displayname(*r.which));
     std::string text;
     std::vector<std::string> details;
     if (wide <= widths.width) {
