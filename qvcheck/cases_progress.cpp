@@ -12,6 +12,10 @@ void addprogress(std::vector<testcase> &table)
                          row.needs, "", [op](context &c) {
                              const bytes &input = samplefor(c, op);
                              progressrecord record;
+                             // Slower than the interval between reports, so that
+                             // there are several between the ends, each recorded:
+                             // one step back among them is a fault.
+                             record.delay = std::chrono::milliseconds(35);
                              const int64_t rc = invoke(c, op, input, record.callback()).rc;
                              return observation{code(rc) + ", " + record.shape(input.size()),
                                                 std::to_string(record.calls.size()) + " calls", ""};

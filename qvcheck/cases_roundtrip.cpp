@@ -35,7 +35,8 @@ observation filetrip(context &c, size_t size)
     const int32_t decoding =
         c.qv.decodefile_qv(encoded.c_str(), decoded.c_str(), c.password.c_str(), nullptr);
     return {code(encoding) + ", " + code(decoding) + ", " + compared(readfile(c.file("decoded")), original) +
-                ", left " + joined(entries(c.folder)),
+                (readfile(c.file("plain")) == original ? ", source kept" : ", source changed") + ", left " +
+                joined(entries(c.folder)),
             "", ""};
 }
 
@@ -129,6 +130,31 @@ observation deterministic(context &c)
             "", ""};
 }
 
+// Each file or stream gets a salt of its own: one input encoded twice
+// under one password gives two encodings that differ past the header.
+observation distinct(context &c, bool files)
+{
+    const bytes input = content(1000, 8);
+    bytes made[2];
+    int32_t rc[2];
+    writefile(c.file("plain"), input);
+    for (int i = 0; i < 2; ++i) {
+        if (files) {
+            const auto plain = sys::utf16(c.file("plain")), encoded = sys::utf16(c.file("encoded"));
+            rc[i] = c.qv.encodefile_qv(plain.c_str(), encoded.c_str(), c.password.c_str(), nullptr);
+            made[i] = readfile(c.file("encoded"));
+        } else {
+            memorystream in(input), out;
+            qv_stream *inp = &in, *outp = &out;
+            rc[i] = c.qv.encodeStream_qv(&inp, &outp, c.password.c_str(), nullptr);
+            made[i] = std::move(out.data);
+        }
+    }
+    return {code(rc[0]) + ", " + code(rc[1]) +
+                (made[0] == made[1] ? ", the same encoding twice" : ", encodings differ"),
+            "", ""};
+}
+
 } // namespace
 
 void addroundtrips(std::vector<testcase> &table)
@@ -150,7 +176,7 @@ void addroundtrips(std::vector<testcase> &table)
         const size_t n = s.bytes;
         table.push_back({std::string("roundtrip.file.") + s.id,
                          std::string("round trip, file, ") + s.label,
-                         "0, 0, same bytes, left decoded encoded plain",
+                         "0, 0, same bytes, source kept, left decoded encoded plain",
                          {"encodefile_qv", "decodefile_qv"},
                          design,
                          [n](context &c) { return filetrip(c, n); }});
@@ -169,6 +195,18 @@ void addroundtrips(std::vector<testcase> &table)
                              "",
                              [n](context &c) { return memorytrip(c, n); }});
     }
+    table.push_back({"encode.distinct.file",
+                     "file encoded twice",
+                     "0, 0, encodings differ",
+                     {"encodefile_qv"},
+                     "",
+                     [](context &c) { return distinct(c, true); }});
+    table.push_back({"encode.distinct.stream",
+                     "stream encoded twice",
+                     "0, 0, encodings differ",
+                     {"encodeStream_qv"},
+                     "",
+                     [](context &c) { return distinct(c, false); }});
     table.push_back({"memory.deterministic",
                      "memory, deterministic",
                      "0, 0, same output twice, not the input",
