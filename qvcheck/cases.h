@@ -82,6 +82,8 @@ void addcancels(std::vector<testcase> &table);
 void addfilecases(std::vector<testcase> &table);
 void addprogress(std::vector<testcase> &table);
 void addnulls(std::vector<testcase> &table);
+void addmemorycases(std::vector<testcase> &table);
+void addfilesystemcases(std::vector<testcase> &table);
 void addlarge(std::vector<testcase> &table, unsigned mebibytes);
 
 } // namespace qvcheck

@@ -16,9 +16,11 @@ std::vector<testcase> alltable(const settings &s)
     std::vector<testcase> all;
     addexports(all);
     addroundtrips(all);
+    addmemorycases(all);
     addrefusals(all);
     addcancels(all);
     addfilecases(all);
+    addfilesystemcases(all);
     addnulls(all);
     addprogress(all);
     if (s.largemebibytes > 0)

@@ -35,6 +35,14 @@ unsigned terminalwidth();
 // whatever the console's code page; elsewhere as it is.
 void print(std::FILE *out, std::string_view text);
 
+#if defined(_WIN32)
+constexpr bool posix = false;
+#else
+constexpr bool posix = true;
+#endif
+// The process's file mode creation mask (0 on Windows).
+unsigned umaskbits();
+
 // A path as the library's functions take it.
 std::u16string utf16(const std::filesystem::path &path);
 

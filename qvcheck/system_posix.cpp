@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -55,6 +56,13 @@ std::vector<std::string> arguments(int argc, char **argv)
 bool outputisterminal()
 {
     return isatty(STDOUT_FILENO) == 1;
+}
+
+unsigned umaskbits()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return unsigned(mask);
 }
 
 unsigned terminalwidth()

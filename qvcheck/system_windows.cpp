@@ -69,6 +69,11 @@ bool outputisterminal()
     return _isatty(_fileno(stdout)) != 0;
 }
 
+unsigned umaskbits()
+{
+    return 0;
+}
+
 unsigned terminalwidth()
 {
     CONSOLE_SCREEN_BUFFER_INFO info;
