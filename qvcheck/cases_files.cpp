@@ -17,12 +17,7 @@ const operationrow &rowof(entrypoint op)
 int64_t run(context &c, entrypoint op, const std::filesystem::path &source,
             const std::filesystem::path &destination)
 {
-    const auto from = sys::utf16(source), to = sys::utf16(destination);
-    if (op == entrypoint::encodefile_qv)
-        return c.qv.encodefile_qv(from.c_str(), to.c_str(), c.password.c_str(), nullptr);
-    if (op == entrypoint::decodefile_qv)
-        return c.qv.decodefile_qv(from.c_str(), to.c_str(), c.password.c_str(), nullptr);
-    return c.qv.deletefile_qv(from.c_str(), nullptr);
+    return runfile(c, op, sys::utf16(source), sys::utf16(destination));
 }
 
 // The folder holds "source" with what op works on.

@@ -21,16 +21,6 @@ std::string modetext(fs::perms p)
     return text;
 }
 
-int64_t runfile(context &c, entrypoint op, const std::u16string &from, const std::u16string &to,
-                qv_progress callback = nullptr)
-{
-    if (op == entrypoint::encodefile_qv)
-        return c.qv.encodefile_qv(from.c_str(), to.c_str(), c.password.c_str(), callback);
-    if (op == entrypoint::decodefile_qv)
-        return c.qv.decodefile_qv(from.c_str(), to.c_str(), c.password.c_str(), callback);
-    return c.qv.deletefile_qv(from.c_str(), callback);
-}
-
 bytes inputof(context &c, entrypoint op)
 {
     return decodes(op) ? c.encodedsample() : content(1000, 31);

@@ -45,16 +45,16 @@ observation streamtrip(context &c, size_t size)
 {
     const bytes original = content(size, size + 1);
     memorystream in(original), out;
-    in.position = int64_t(in.data.size());
+    in.position = int64_t(in.bytes.size());
     qv_stream *input = &in, *output = &out;
     const int32_t encoding = c.qv.encodeStream_qv(&input, &output, c.password.c_str(), nullptr);
     bool kept = input == &in && output == &out;
-    memorystream back(out.data), result;
-    back.position = int64_t(back.data.size() / 2);
+    memorystream back(out.bytes), result;
+    back.position = int64_t(back.bytes.size() / 2);
     qv_stream *encodedin = &back, *decodedout = &result;
     const int32_t decoding = c.qv.decodeStream_qv(&encodedin, &decodedout, c.password.c_str(), nullptr);
     kept = kept && encodedin == &back && decodedout == &result;
-    return {code(encoding) + ", " + code(decoding) + ", " + compared(result.data, original) +
+    return {code(encoding) + ", " + code(decoding) + ", " + compared(result.bytes, original) +
                 (kept ? ", streams kept" : ", streams replaced"),
             "", ""};
 }
@@ -111,7 +111,7 @@ observation streamheader(context &c)
     memorystream in, out;
     qv_stream *input = &in, *output = &out;
     const int32_t rc = c.qv.encodeStream_qv(&input, &output, c.password.c_str(), nullptr);
-    return {code(rc) + ", " + headerfacts(out.data), "", ""};
+    return {code(rc) + ", " + headerfacts(out.bytes), "", ""};
 }
 
 observation deterministic(context &c)
@@ -147,7 +147,7 @@ observation distinct(context &c, bool files)
             memorystream in(input), out;
             qv_stream *inp = &in, *outp = &out;
             rc[i] = c.qv.encodeStream_qv(&inp, &outp, c.password.c_str(), nullptr);
-            made[i] = std::move(out.data);
+            made[i] = std::move(out.bytes);
         }
     }
     return {code(rc[0]) + ", " + code(rc[1]) +

@@ -43,6 +43,16 @@ const bytes &samplefor(context &c, qv::entrypoint op)
     return decodes(op) && qv::infoof(op).family != qv::family::memory ? c.encodedsample() : c.plainsample();
 }
 
+int64_t runfile(context &c, qv::entrypoint op, const std::u16string &from, const std::u16string &to,
+                qv_progress callback)
+{
+    if (op == qv::entrypoint::encodefile_qv)
+        return c.qv.encodefile_qv(from.c_str(), to.c_str(), c.password.c_str(), callback);
+    if (op == qv::entrypoint::decodefile_qv)
+        return c.qv.decodefile_qv(from.c_str(), to.c_str(), c.password.c_str(), callback);
+    return c.qv.deletefile_qv(from.c_str(), callback);
+}
+
 callresult invoke(context &c, qv::entrypoint op, const bytes &input, qv_progress callback)
 {
     using qv::entrypoint;
@@ -68,11 +78,11 @@ callresult invoke(context &c, qv::entrypoint op, const bytes &input, qv_progress
         break;
     case entrypoint::encodeStream_qv:
         result.rc = c.qv.encodeStream_qv(&inp, &outp, password, callback);
-        result.output = std::move(out.data);
+        result.output = std::move(out.bytes);
         break;
     case entrypoint::decodeStream_qv:
         result.rc = c.qv.decodeStream_qv(&inp, &outp, password, callback);
-        result.output = std::move(out.data);
+        result.output = std::move(out.bytes);
         break;
     case entrypoint::encodeMemory_qv:
         result.rc = c.qv.encodeMemory_qv(input.data(), buffer.data(), length, password, callback);

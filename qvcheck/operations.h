@@ -25,6 +25,11 @@ bool decodes(qv::entrypoint op);
 // The plain sample, or for a decode its encoded form.
 const bytes &samplefor(context &c, qv::entrypoint op);
 
+// A file operation from one path to another, under the context's password;
+// a delete takes from alone.
+int64_t runfile(context &c, qv::entrypoint op, const std::u16string &from, const std::u16string &to,
+                qv_progress callback = nullptr);
+
 struct callresult
 {
     int64_t rc = -1;

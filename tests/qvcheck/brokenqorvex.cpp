@@ -3,6 +3,7 @@
 // it. Each BROKEN_ name below is one such build; what it breaks is said
 // where it does so.
 #define QORVEX_BUILDING
+#include "bytestream.h"
 #include "qorvex.h"
 #include "qorvexentrypoints.h"
 
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #if defined(_WIN32)
@@ -101,37 +103,7 @@ using bytes = std::vector<uint8_t>;
 }
 
 // A stream of the wrapper's own, in memory.
-struct bufferstream : qv_stream
-{
-    bytes data;
-    int64_t position = 0;
-    explicit bufferstream(bytes initial = {}) : qv_stream{}, data(std::move(initial))
-    {
-        read = [](qv_stream *s, void *buffer, int64_t count) -> int64_t {
-            auto &b = *static_cast<bufferstream *>(s);
-            const int64_t n = std::clamp<int64_t>(int64_t(b.data.size()) - b.position, 0, count);
-            std::copy_n(b.data.begin() + b.position, n, static_cast<uint8_t *>(buffer));
-            b.position += n;
-            return n;
-        };
-        write = [](qv_stream *s, const void *buffer, int64_t count) -> int64_t {
-            auto &b = *static_cast<bufferstream *>(s);
-            if (b.data.size() < size_t(b.position + count))
-                b.data.resize(size_t(b.position + count));
-            std::copy_n(static_cast<const uint8_t *>(buffer), count, b.data.begin() + b.position);
-            b.position += count;
-            return count;
-        };
-        seek = [](qv_stream *s, int64_t offset, int origin) -> int64_t {
-            auto &b = *static_cast<bufferstream *>(s);
-            const int64_t base = origin == QV_SEEK_SET   ? 0
-                                 : origin == QV_SEEK_CUR ? b.position
-                                                         : int64_t(b.data.size());
-            return b.position = base + offset;
-        };
-        size = [](qv_stream *s) -> int64_t { return int64_t(static_cast<bufferstream *>(s)->data.size()); };
-    }
-};
+using bufferstream = qv::bytestream<bytes>;
 
 // The stand-in's layout: a 346-byte prefix, then records of a 1 MiB chunk
 // and a 16-byte tag.
@@ -191,20 +163,28 @@ constexpr size_t prefix = QV_MINIMUM_ENCODED_SIZE, record = (1 << 20) + 16;
     return encoded;
 }
 
+// The stream pair's encode through samesalt: made into a stream of the
+// wrapper's own, then written to the caller's.
+[[maybe_unused]] int32_t samesaltstream(qv_stream **input, qv_stream **output, const char16_t *password,
+                                        qv_progress callback)
+{
+    if (!input || !*input || !output || !*output || !(*output)->write || !password)
+        return real().encodeStream_qv(input, output, password, callback);
+    bufferstream made;
+    qv_stream *into = &made;
+    const int32_t rc = real().encodeStream_qv(input, &into, password, callback);
+    if (rc == QV_SUCCESS) {
+        const bytes out = samesalt(readall(*input), password, made.bytes);
+        (*output)->write(*output, out.data(), int64_t(out.size()));
+    }
+    return rc;
+}
+
 // What a careless library leaves behind: some bytes under the output's name.
 [[maybe_unused]] void writepartial(const char16_t *path)
 {
     const char text[] = "partial output";
     writeall(pathof(path), bytes(text, text + sizeof text - 1));
-}
-
-[[maybe_unused]] int32_t leaveoutput(int32_t rc, [[maybe_unused]] const char16_t *destination)
-{
-#if defined(BROKEN_CANCELLEAVES)
-    if (rc == QV_CANCELLED)
-        writepartial(destination);
-#endif
-    return rc;
 }
 
 // BROKEN_SURROGATEACCEPTED: a path's unpaired surrogate becomes U+FFFD
@@ -232,21 +212,6 @@ constexpr size_t prefix = QV_MINIMUM_ENCODED_SIZE, record = (1 << 20) + 16;
     }
 #endif
     return path;
-}
-
-// After a file output is made: BROKEN_MODE0644 gives it 0644 whatever it replaced.
-[[maybe_unused]] int32_t finishfile(int32_t rc, [[maybe_unused]] const char16_t *destination)
-{
-#if defined(BROKEN_MODE0644)
-    if (rc == QV_SUCCESS)
-        std::filesystem::permissions(pathof(destination), std::filesystem::perms(0644));
-#endif
-#if defined(BROKEN_CHANGEIGNORED)
-    // A source that changed while it was read goes unreported.
-    if (rc == QV_FILE_INVALID)
-        return QV_SUCCESS;
-#endif
-    return rc;
 }
 
 // BROKEN_PROGRESSBACK: the third report, when it lies between the ends,
@@ -304,125 +269,6 @@ qv_progress s_ends = nullptr;
     return *static_cast<const volatile char16_t *>(text) == 0;
 }
 
-} // namespace
-
-int32_t encodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
-                      qv_progress callback)
-{
-    std::u16string from, to;
-    int32_t rc = real().encodefile_qv(pathfor(source, from), pathfor(destination, to), password,
-                                      progressfor(callback));
-    rc = finishfile(leaveoutput(rc, destination), destination);
-#if defined(BROKEN_FIXEDSALT)
-    if (rc == QV_SUCCESS)
-        writeall(pathof(destination),
-                 samesalt(readall(pathof(source)), password, readall(pathof(destination))));
-#endif
-#if defined(BROKEN_ENCODEEMPTIES)
-    // The source is left empty.
-    if (rc == QV_SUCCESS)
-        std::filesystem::resize_file(pathof(source), 0);
-#endif
-    return rc;
-}
-
-int32_t decodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
-                      qv_progress callback)
-{
-    std::u16string from, to;
-    int32_t rc = real().decodefile_qv(pathfor(source, from), pathfor(destination, to), password,
-                                      progressfor(callback));
-    rc = finishfile(leaveoutput(rc, destination), destination);
-#if defined(BROKEN_WRONGPASSWORD)
-    // A wrong password passes.
-    if (rc == QV_INVALID_PASSWORD)
-        rc = QV_SUCCESS;
-#endif
-#if defined(BROKEN_DAMAGEWRITES)
-    // A damaged input leaves a partial output.
-    if (rc == QV_INVALID_DATA)
-        writepartial(destination);
-#endif
-#if defined(BROKEN_CUTACCEPTED) || defined(BROKEN_REORDERACCEPTED)
-    if (rc == QV_INVALID_DATA)
-        rc = acceptdamage(rc, readall(pathof(source)), password);
-#endif
-    return rc;
-}
-
-#if !defined(BROKEN_LACKSDELETE)
-uint32_t deletefile_qv(const char16_t *path, qv_progress callback)
-{
-#if defined(BROKEN_DELETENOOVERWRITE) || defined(BROKEN_DELETELINKED)
-    std::error_code error;
-    const auto file = path ? pathof(path) : std::filesystem::path();
-    const uintmax_t links = path ? std::filesystem::hard_link_count(file, error) : 0;
-#endif
-#if defined(BROKEN_DELETENOOVERWRITE)
-    // Removed as it is: the content stays on the device.
-    if (path && !error && links == 1) {
-        const uint64_t size = std::filesystem::file_size(file, error);
-        qv_bool cancel = 0;
-        if (callback)
-            callback(0, size, &cancel);
-        if (callback)
-            callback(size, size, &cancel);
-        std::filesystem::remove(file, error);
-        return QV_SUCCESS;
-    }
-#endif
-#if defined(BROKEN_DELETELINKED)
-    // A file with other names is overwritten for all of them.
-    if (path && !error && links > 1) {
-        writeall(file, bytes(size_t(std::filesystem::file_size(file, error)), 0));
-        std::filesystem::remove(file, error);
-        return QV_SUCCESS;
-    }
-#endif
-    std::u16string keep;
-    const uint32_t rc = real().deletefile_qv(pathfor(path, keep), deleteprogress(callback));
-#if defined(BROKEN_HANGS)
-    // A missing file and the call never returns.
-    while (rc == QV_FILE_NOT_FOUND)
-        std::this_thread::sleep_for(std::chrono::hours(1));
-#endif
-    return rc;
-}
-#endif
-
-int32_t encodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password, qv_progress callback)
-{
-#if defined(BROKEN_FIXEDSALT)
-    if (input && *input && output && *output && (*output)->write && password) {
-        bufferstream made;
-        qv_stream *into = &made;
-        const int32_t rc = real().encodeStream_qv(input, &into, password, callback);
-        if (rc == QV_SUCCESS) {
-            const bytes out = samesalt(readall(*input), password, made.data);
-            (*output)->write(*output, out.data(), int64_t(out.size()));
-        }
-        return rc;
-    }
-#endif
-    return real().encodeStream_qv(input, output, password, progressfor(callback));
-}
-
-int32_t decodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password, qv_progress callback)
-{
-    int32_t rc = real().decodeStream_qv(input, output, password, progressfor(callback));
-#if defined(BROKEN_WRONGPASSWORD)
-    if (rc == QV_INVALID_PASSWORD)
-        return QV_SUCCESS;
-#endif
-#if defined(BROKEN_CUTACCEPTED) || defined(BROKEN_REORDERACCEPTED)
-    if (rc == QV_INVALID_DATA)
-        rc = acceptdamage(rc, readall(*input), password);
-#endif
-    return rc;
-}
-
-namespace {
-
 // BROKEN_XORMEMORY: the memory pair as a plain XOR with a keystream, the
 // real encoding of zeros: E(x) XOR E(y) = x XOR y.
 [[maybe_unused]] int32_t xorred(const uint8_t *input, uint8_t *output, uint32_t length,
@@ -448,27 +294,163 @@ namespace {
 #endif
 }
 
+// BROKEN_DELETENOOVERWRITE and BROKEN_DELETELINKED, in place of the
+// stand-in's delete; false when it is the stand-in's turn.
+[[maybe_unused]] bool deleteinstead([[maybe_unused]] const char16_t *path,
+                                    [[maybe_unused]] qv_progress callback)
+{
+#if defined(BROKEN_DELETENOOVERWRITE) || defined(BROKEN_DELETELINKED)
+    std::error_code error;
+    const auto file = path ? pathof(path) : std::filesystem::path();
+    const uintmax_t links = path ? std::filesystem::hard_link_count(file, error) : 0;
+    if (!path || error)
+        return false;
+#endif
+#if defined(BROKEN_DELETENOOVERWRITE)
+    // Removed as it is: the content stays on the device.
+    if (links == 1) {
+        const uint64_t size = std::filesystem::file_size(file, error);
+        qv_bool cancel = 0;
+        if (callback)
+            callback(0, size, &cancel);
+        if (callback)
+            callback(size, size, &cancel);
+        std::filesystem::remove(file, error);
+        return true;
+    }
+#endif
+#if defined(BROKEN_DELETELINKED)
+    // A file with other names is overwritten for all of them.
+    if (links > 1) {
+        writeall(file, bytes(size_t(std::filesystem::file_size(file, error)), 0));
+        std::filesystem::remove(file, error);
+        return true;
+    }
+#endif
+    return false;
+}
+
+// What the build breaks, around the stand-in's call forward: its arguments
+// changed before, the call left out, or its result changed after.
+template <qv::entrypoint which, class Forward, class... Arguments>
+auto broken(Forward forward, Arguments... arguments) -> decltype(forward(arguments...))
+{
+    [[maybe_unused]] constexpr auto info = qv::infoof(which);
+    [[maybe_unused]] constexpr bool files = info.family == qv::family::file;
+    [[maybe_unused]] constexpr bool fileoutput = files && info.direction != qv::direction::remove;
+    [[maybe_unused]] constexpr bool decodes = info.direction == qv::direction::decode;
+    [[maybe_unused]] constexpr size_t callback = sizeof...(Arguments) - 1, password = callback - 1;
+    const std::tuple<Arguments...> given(arguments...);
+    std::tuple<Arguments...> passed = given;
+    std::u16string keepsource, keepdestination;
+    if constexpr (files)
+        std::get<0>(passed) = pathfor(std::get<0>(given), keepsource);
+    if constexpr (fileoutput)
+        std::get<1>(passed) = pathfor(std::get<1>(given), keepdestination);
+    if constexpr (info.direction == qv::direction::remove) {
+        std::get<callback>(passed) = deleteprogress(std::get<callback>(given));
+        if (deleteinstead(std::get<0>(given), std::get<callback>(given)))
+            return QV_SUCCESS;
+    } else {
+        std::get<callback>(passed) = progressfor(std::get<callback>(given));
+    }
+    if constexpr (info.family == qv::family::memory) {
+#if defined(BROKEN_CRASHESONNULL)
+        // The check the header asks for, done by reading the password first.
+        if constexpr (which == qv::entrypoint::encodeMemory_qv)
+            if (isempty(std::get<password>(given)) && !std::get<password>(given))
+                return QV_INVALID_PARAMETER;
+#endif
+#if defined(BROKEN_XORMEMORY)
+        return std::apply(xorred, given);
+#endif
+        std::get<password>(passed) = memorypassword(std::get<password>(given));
+    }
+#if defined(BROKEN_FIXEDSALT)
+    if constexpr (which == qv::entrypoint::encodeStream_qv)
+        return samesaltstream(std::get<0>(given), std::get<1>(given), std::get<password>(given),
+                              std::get<callback>(given));
+#endif
+
+    auto rc = std::apply(forward, passed);
+
+    if constexpr (fileoutput) {
+        [[maybe_unused]] const char16_t *destination = std::get<1>(given);
+#if defined(BROKEN_CANCELLEAVES)
+        if (rc == QV_CANCELLED)
+            writepartial(destination);
+#endif
+#if defined(BROKEN_MODE0644)
+        // The output gets 0644 whatever it replaced.
+        if (rc == QV_SUCCESS)
+            std::filesystem::permissions(pathof(destination), std::filesystem::perms(0644));
+#endif
+#if defined(BROKEN_CHANGEIGNORED)
+        // A source that changed while it was read goes unreported.
+        if (rc == QV_FILE_INVALID)
+            rc = QV_SUCCESS;
+#endif
+#if defined(BROKEN_DAMAGEWRITES)
+        // A damaged input leaves a partial output.
+        if (decodes && rc == QV_INVALID_DATA)
+            writepartial(destination);
+#endif
+    }
+    if constexpr (which == qv::entrypoint::encodefile_qv) {
+        // Both paths are there when the call succeeded.
+        if (rc == QV_SUCCESS) {
+            [[maybe_unused]] const auto source = pathof(std::get<0>(given)),
+                                        destination = pathof(std::get<1>(given));
+#if defined(BROKEN_FIXEDSALT)
+            writeall(destination, samesalt(readall(source), std::get<password>(given), readall(destination)));
+#endif
+#if defined(BROKEN_ENCODEEMPTIES)
+            // The source is left empty.
+            std::filesystem::resize_file(source, 0);
+#endif
+        }
+    }
+    if constexpr (decodes && info.family != qv::family::memory) {
+#if defined(BROKEN_WRONGPASSWORD)
+        // A wrong password passes.
+        if (rc == QV_INVALID_PASSWORD)
+            rc = QV_SUCCESS;
+#endif
+#if defined(BROKEN_CUTACCEPTED) || defined(BROKEN_REORDERACCEPTED)
+        if (rc == QV_INVALID_DATA) {
+            if constexpr (files)
+                rc = acceptdamage(rc, readall(pathof(std::get<0>(given))), std::get<password>(given));
+            else
+                rc = acceptdamage(rc, readall(*std::get<0>(given)), std::get<password>(given));
+        }
+#endif
+    }
+#if defined(BROKEN_HANGS)
+    // A missing file, and the delete never returns.
+    if constexpr (info.direction == qv::direction::remove)
+        while (rc == QV_FILE_NOT_FOUND)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+#endif
+    return rc;
+}
+
 } // namespace
 
-int32_t encodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,
-                        qv_progress callback)
-{
-#if defined(BROKEN_CRASHESONNULL)
-    // The check the header asks for, done by reading the password first.
-    if (isempty(password) && !password)
-        return QV_INVALID_PARAMETER;
+// Each entry point goes through broken() to the stand-in's; BROKEN_LACKSDELETE
+// leaves out the one that removes.
+#define BROKEN_DEFINE(name, result, parameters, arguments)                                                   \
+    result name parameters                                                                                   \
+    {                                                                                                        \
+        return broken<qv::entrypoint::name>([](auto... a) { return real().name(a...); },                     \
+                                            BROKEN_EXPAND arguments);                                        \
+    }
+#define BROKEN_EXPAND(...) __VA_ARGS__
+#define BROKEN_ENTRYPOINT(name, family, direction) BROKEN_##direction(name, family, direction)
+#define BROKEN_encode(name, family, direction) QORVEX_SHAPE(BROKEN_DEFINE, name, family, direction)
+#define BROKEN_decode BROKEN_encode
+#if defined(BROKEN_LACKSDELETE)
+#define BROKEN_remove(...)
+#else
+#define BROKEN_remove BROKEN_encode
 #endif
-#if defined(BROKEN_XORMEMORY)
-    return xorred(input, output, length, password, callback);
-#endif
-    return real().encodeMemory_qv(input, output, length, memorypassword(password), progressfor(callback));
-}
-
-int32_t decodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,
-                        qv_progress callback)
-{
-#if defined(BROKEN_XORMEMORY)
-    return xorred(input, output, length, password, callback);
-#endif
-    return real().decodeMemory_qv(input, output, length, memorypassword(password), progressfor(callback));
-}
+QORVEX_ENTRYPOINTS(BROKEN_ENTRYPOINT)
