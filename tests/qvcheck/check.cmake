@@ -1,7 +1,10 @@
 # Runs qvcheck and checks its exit code, its output and, from its JUnit
 # file, exactly which cases failed. Run as:
 #   cmake -DQVCHECK=<program> [-DEMULATOR=<x|y|...>] -DARGS=<a|b|...> -DCODE=<exit code>
-#         [-DOUTPUT=<regex>] [-DJUNIT=<file> -DFAILED=<id|id|...>] -P check.cmake
+#         [-DOUTPUT=<regex>] [-DJUNIT=<file> -DFAILED=<id|id|...>] [-DSCRATCH=<folder>]
+#         -P check.cmake
+# With SCRATCH, qvcheck works inside that folder, made empty, and must leave
+# it empty whatever its cases did.
 # Lists are joined with | since the arguments may hold blanks. A failed
 # case is named by its id or by a pattern, where * stands for any characters.
 string(REPLACE "|" ";" arguments "${ARGS}")
@@ -10,11 +13,22 @@ if(JUNIT)
   file(REMOVE "${JUNIT}")
   list(APPEND arguments --junit "${JUNIT}")
 endif()
+if(SCRATCH)
+  file(REMOVE_RECURSE "${SCRATCH}")
+  file(MAKE_DIRECTORY "${SCRATCH}")
+  list(APPEND arguments --scratch "${SCRATCH}")
+endif()
 execute_process(COMMAND ${emulator} ${QVCHECK} ${arguments}
   RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message("${output}${errors}")
 if(NOT code STREQUAL CODE)
   message(FATAL_ERROR "qvcheck exited with ${code}, expected ${CODE}")
+endif()
+if(SCRATCH)
+  file(GLOB left "${SCRATCH}/*")
+  if(left)
+    message(FATAL_ERROR "left in the scratch folder: ${left}")
+  endif()
 endif()
 if(OUTPUT AND NOT "${output}${errors}" MATCHES "${OUTPUT}")
   message(FATAL_ERROR "the output does not match: ${OUTPUT}")
