@@ -21,6 +21,7 @@ std::vector<testcase> alltable(const settings &s)
     addcancels(all);
     addfilecases(all);
     addfilesystemcases(all);
+    addstreamcases(all);
     addnulls(all);
     addprogress(all);
     if (s.largemebibytes > 0)
