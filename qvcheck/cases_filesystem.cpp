@@ -106,6 +106,10 @@ observation folderdestination(context &c, entrypoint op)
 
 observation longname(context &c, entrypoint op)
 {
+    // Windows answers a name past its limit by the file system and the
+    // system's long-path setting (wine with 3, for a missing folder).
+    if (!sys::posix)
+        return {"", "", "what Windows answers for a name of 300 characters depends on the system"};
     writefile(c.file("source"), inputof(c, op));
     const auto before = entries(c.folder);
     const int64_t rc =
