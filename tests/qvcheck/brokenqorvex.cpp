@@ -294,6 +294,25 @@ qv_progress s_ends = nullptr;
 #endif
 }
 
+// The names the file has. Asked of Windows itself there: its
+// std::filesystem::hard_link_count gives 1 for every file.
+[[maybe_unused]] uintmax_t linkcount(const std::filesystem::path &file, std::error_code &error)
+{
+#if defined(_WIN32)
+    const HANDLE handle = CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &information);
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    if (!known)
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+    return known ? information.nNumberOfLinks : 0;
+#else
+    return std::filesystem::hard_link_count(file, error);
+#endif
+}
+
 // BROKEN_DELETENOOVERWRITE and BROKEN_DELETELINKED, in place of the
 // stand-in's delete; false when it is the stand-in's turn.
 [[maybe_unused]] bool deleteinstead([[maybe_unused]] const char16_t *path,
@@ -302,7 +321,7 @@ qv_progress s_ends = nullptr;
 #if defined(BROKEN_DELETENOOVERWRITE) || defined(BROKEN_DELETELINKED)
     std::error_code error;
     const auto file = path ? pathof(path) : std::filesystem::path();
-    const uintmax_t links = path ? std::filesystem::hard_link_count(file, error) : 0;
+    const uintmax_t links = path ? linkcount(file, error) : 0;
     if (!path || error)
         return false;
 #endif
