@@ -168,14 +168,15 @@ constexpr size_t prefix = QV_MINIMUM_ENCODED_SIZE, record = (1 << 20) + 16;
 [[maybe_unused]] int32_t samesaltstream(qv_stream **input, qv_stream **output, const char16_t *password,
                                         qv_progress callback)
 {
-    if (!input || !*input || !output || !*output || !(*output)->write || !password)
+    if (!input || !*input || !output || !*output || *input == *output || !(*output)->write || !password)
         return real().encodeStream_qv(input, output, password, callback);
     bufferstream made;
     qv_stream *into = &made;
     const int32_t rc = real().encodeStream_qv(input, &into, password, callback);
     if (rc == QV_SUCCESS) {
         const bytes out = samesalt(readall(*input), password, made.bytes);
-        (*output)->write(*output, out.data(), int64_t(out.size()));
+        if ((*output)->write(*output, out.data(), int64_t(out.size())) != int64_t(out.size()))
+            return QV_DISK_FULL;
     }
     return rc;
 }
