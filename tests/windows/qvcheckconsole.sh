@@ -3,8 +3,7 @@
 # qvcheck in a console under wine, as a tester runs it from a terminal 80
 # columns wide: the stand-in's DLLs copied into a folder whose name holds
 # a blank and a non-ASCII letter. The folder's name shows intact, each case
-# fits the width (name with pass or FAIL on one line, details below), and
-# libgcrypt's notes stay out.
+# fits the width, and libgcrypt's notes stay out.
 # Run as: qvcheckconsole.sh <wine64> <qvcheck.exe> <DLL>...
 set -euo pipefail
 wine=$1 qvcheck=$2
@@ -19,7 +18,7 @@ mkdir "$folder"
 cp "$@" "$folder/"
 # script gives wine a terminal, so that qvcheck's output is a console.
 export LANG=C.UTF-8
-timeout 240 script -qec "stty cols 80 rows 50; $(printf '%q ' "$wine" "$qvcheck") --only 'wrong password*' \
+timeout 240 script -qec "stty cols 80 rows 50; $(printf '%q ' "$wine" "$qvcheck") --only 'wrongpassword.*' \
   $(printf '%q' "Z:$folder/qorvex.dll")" "$work/typescript" >/dev/null 2>&1 ||
   fail "qvcheck ended with $?: $(cat "$work/typescript")"
 # What the terminal shows: wine's console draws a blank as a step right,
@@ -29,9 +28,9 @@ shown=$(sed -e '1d' -e '/^Script done/d' -e 's/\x1b\[1C/ /g' -e 's/\x1b\[[0-9;?]
 printf '%s\n' "$shown"
 
 grep -qF "qvcheck Z:$folder/qorvex.dll" <<<"$shown" || fail "the library's folder does not show as \"Prüf ordner\""
-grep -qE '^wrong password, file +pass +[0-9.]+ s$' <<<"$shown" || fail "no case with pass on its name's line"
-grep -qE '^    expected ' <<<"$shown" || fail "no details below a case"
-grep -qF '2 passed, 0 failed' <<<"$shown" || fail "no summary"
+grep -qE '^pass +[0-9.]+ s +wrongpassword\.file +wrong password, file$' <<<"$shown" ||
+  fail "no passing case line with its time, id and name"
+grep -qF '2 passed, 0 failed, 0 skipped' <<<"$shown" || fail "no summary"
 ! grep -q 'diskperf\|NOTE' <<<"$shown" || fail "libgcrypt's note shows"
 long=$(awk 'length($0) > 79' <<<"$shown")
 [ -z "$long" ] || fail "lines wider than the terminal: $long"
