@@ -4,8 +4,9 @@
 // BROKEN_CANCELLEAVES leaves an output file after a cancel,
 // BROKEN_DAMAGEWRITES writes a partial file for a damaged input,
 // BROKEN_LACKSDELETE has no deletefile_qv, BROKEN_CRASHESONNULL reads
-// through a null password in encodeMemory_qv, and BROKEN_HANGS never
-// returns from deletefile_qv for a missing file.
+// through a null password in encodeMemory_qv, BROKEN_HANGS never
+// returns from deletefile_qv for a missing file, and BROKEN_SLOW takes ten
+// times as long as the stand-in for encodefile_qv.
 #define QORVEX_BUILDING
 #include "qorvex.h"
 #include "qorvexentrypoints.h"
@@ -82,7 +83,8 @@ const entrypoints &real()
 
 // The promise this build breaks, on the result of the stand-in's call.
 template <qv::entrypoint which, class... Arguments>
-auto broken(auto rc, [[maybe_unused]] Arguments... arguments)
+auto broken([[maybe_unused]] std::chrono::steady_clock::time_point start, auto rc,
+            [[maybe_unused]] Arguments... arguments)
 {
     [[maybe_unused]] constexpr auto info = qv::infoof(which);
     [[maybe_unused]] constexpr bool filedecode =
@@ -113,6 +115,11 @@ auto broken(auto rc, [[maybe_unused]] Arguments... arguments)
         while (rc == QV_FILE_NOT_FOUND)
             std::this_thread::sleep_for(std::chrono::hours(1));
 #endif
+#if defined(BROKEN_SLOW)
+    // Far past what a busy machine does to a timing.
+    if constexpr (which == qv::entrypoint::encodefile_qv)
+        std::this_thread::sleep_for(9 * (std::chrono::steady_clock::now() - start));
+#endif
     return rc;
 }
 
@@ -123,7 +130,8 @@ auto broken(auto rc, [[maybe_unused]] Arguments... arguments)
 #define BROKEN_DEFINE(name, result, parameters, arguments)                                                   \
     result name parameters                                                                                   \
     {                                                                                                        \
-        return broken<qv::entrypoint::name>(real().name arguments, BROKEN_EXPAND arguments);                 \
+        const auto start = std::chrono::steady_clock::now();                                                 \
+        return broken<qv::entrypoint::name>(start, real().name arguments, BROKEN_EXPAND arguments);          \
     }
 #define BROKEN_EXPAND(...) __VA_ARGS__
 #define BROKEN_ENTRYPOINT(name, family, direction) BROKEN_##direction(name, family, direction)
