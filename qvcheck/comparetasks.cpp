@@ -27,6 +27,11 @@ bytes producedby(context &c, qv::family family, callresult &result)
 std::string timed(context &c, const comparetask &t)
 {
     const bytes plain = plainof(t.bytes);
+    // The first call of a process pays for what the library sets up once (the
+    // libraries it loads, their initialisation): made before the timed ones,
+    // so that each row times the calls alone.
+    if (c.qv.encodeMemory_qv)
+        invoke(c, qv::entrypoint::encodeMemory_qv, {}, nullptr);
     callresult encoding = invoke(c, entrypointof(t.family, qv::direction::encode), plain, nullptr);
     if (encoding.rc != QV_SUCCESS)
         return "failed: encode gave " + code(encoding.rc);
