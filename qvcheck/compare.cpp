@@ -298,6 +298,22 @@ std::string milliseconds(double seconds)
     return text;
 }
 
+// How many of n pairs of runs must have NEW the slower one before chance
+// explains it at most one time in twenty: a one-sided sign test, so that a
+// busy moment of a shared machine, which slows a run or two, fails no row.
+size_t pairsneeded(size_t n)
+{
+    // P(X = k) for X ~ Binomial(n, 1/2), summed from k = n down.
+    double term = std::ldexp(1.0, -int(n)), tail = 0;
+    for (size_t k = n; k > 0; --k) {
+        tail += term;
+        if (tail > 0.05)
+            return k + 1;
+        term *= double(k) / double(n - k + 1);
+    }
+    return 1;
+}
+
 // A call slower by less than this is no slower to anyone: the ratio of two
 // calls of a few microseconds is noise.
 constexpr double negligible = 0.001;
@@ -305,11 +321,13 @@ constexpr double negligible = 0.001;
 size_t speed(comparison &cmp, size_t &rowcount)
 {
     const unsigned largest = cmp.s.largemebibytes > 0 ? cmp.s.largemebibytes : 256;
-    char heading[200];
-    std::snprintf(heading, sizeof heading,
-                  "Speed: the median of %u runs of each build, taken in turns; NEW/OLD is NEW's speed over "
-                  "OLD's,\nthe median of the pairs of runs, with the lowest and the highest\n",
-                  cmp.s.runs);
+    char heading[400];
+    std::snprintf(
+        heading, sizeof heading,
+        "Speed: the median of %u runs of each build, taken in turns; NEW/OLD is NEW's speed over "
+        "OLD's,\nthe median of the pairs of runs, with the lowest and the highest. SLOWER: below %.2f, "
+        "and NEW\nthe slower one in %zu of the %u pairs at least\n",
+        cmp.s.runs, cmp.s.slowerthan, pairsneeded(cmp.s.runs), cmp.s.runs);
     sys::print(stdout,
                std::string(heading) + "                              OLD            NEW    NEW/OLD\n");
     size_t slower = 0;
@@ -367,7 +385,10 @@ size_t speed(comparison &cmp, size_t &rowcount)
                     line += milliseconds(old) + "  " + milliseconds(now) + "  " + figures;
                     j.said +=
                         "; OLD" + milliseconds(old) + ", NEW" + milliseconds(now) + ", NEW/OLD " + figures;
-                    if (ratio < cmp.s.slowerthan && now - old >= negligible) {
+                    const auto newslower =
+                        size_t(std::count_if(ratios.begin(), ratios.end(), [](double r) { return r < 1; }));
+                    if (ratio < cmp.s.slowerthan && now - old >= negligible &&
+                        newslower >= pairsneeded(ratios.size())) {
                         char why[64];
                         std::snprintf(why, sizeof why, "NEW/OLD %.2f, below %.2f", ratio, cmp.s.slowerthan);
                         j.failure = why;
