@@ -1,5 +1,6 @@
 // qvcheck: checks a build of the library, named on the command line,
 // against the promises of qorvex.h with a table of black-box cases.
+#include "compare.h"
 #include "console.h"
 #include "options.h"
 #include "runner.h"
@@ -69,6 +70,29 @@ std::filesystem::path scratchfolder(const settings &s)
     return folder;
 }
 
+// --compare: the table without the large case, whose size is the speed's there.
+int comparebuilds(const settings &s)
+{
+    settings cases = s;
+    cases.largemebibytes = 0;
+    const std::vector<testcase> chosen = table(cases);
+    if (chosen.empty()) {
+        std::fprintf(stderr, "qvcheck: no case matches %s\n", s.only.c_str());
+        return 2;
+    }
+    std::filesystem::path scratch;
+    try {
+        scratch = scratchfolder(s);
+    } catch (const std::filesystem::filesystem_error &e) {
+        std::fprintf(stderr, "qvcheck: no scratch folder: %s\n", e.what());
+        return 2;
+    }
+    const int code = compare(s, chosen, scratch);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    return code;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -89,6 +113,10 @@ int main(int argc, char **argv)
     }
     if (!s->runcase.empty())
         return runonecase(*s);
+    if (!s->comparetask.empty())
+        return answercomparetask(*s);
+    if (s->compareold && !s->list)
+        return comparebuilds(*s);
     const std::vector<testcase> cases = table(*s);
     if (cases.empty()) {
         print(stderr, "qvcheck: no case matches %s\n", s->only.c_str());

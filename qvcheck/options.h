@@ -20,9 +20,14 @@ struct settings
     unsigned caseseconds = 60;
     bool list = false;
     bool help = false;
+    // --compare OLD: library is then the new build.
+    std::optional<std::filesystem::path> compareold;
+    unsigned runs = 5;
+    double slowerthan = 0.9;
     // Set in the child that runs one case on Windows.
     std::string runcase;
     std::filesystem::path casefolder;
+    std::string comparetask;
 };
 
 // The options that make a child's table the same as its parent's.

@@ -392,7 +392,13 @@ auto broken(Forward forward, Arguments... arguments) -> decltype(forward(argumen
                               std::get<callback>(given));
 #endif
 
+    [[maybe_unused]] const auto start = std::chrono::steady_clock::now();
     auto rc = std::apply(forward, passed);
+#if defined(BROKEN_SLOW)
+    // Ten times as long, far past what a busy machine does to a timing.
+    if constexpr (which == qv::entrypoint::encodefile_qv)
+        std::this_thread::sleep_for(9 * (std::chrono::steady_clock::now() - start));
+#endif
 
     if constexpr (fileoutput) {
         [[maybe_unused]] const char16_t *destination = std::get<1>(given);
