@@ -1,5 +1,6 @@
 #include "compare.h"
 #include "comparetasks.h"
+#include "console.h"
 #include "platform.h"
 #include "runner.h"
 
@@ -213,11 +214,11 @@ size_t behaviour(comparison &cmp, const std::vector<testcase> &table, size_t &co
     std::vector<result> results[2];
     for (int b = 0; b < 2; ++b) {
         const build &which = cmp.builds[b];
-        sys::print(stdout, std::string("Behaviour: the cases on ") + which.role + "...\n");
+        write(stdout, std::string("Behaviour: the cases on ") + which.role + "...\n");
         runsettings how;
         how.password = cmp.s.password;
         how.showprogress = sys::outputisterminal();
-        if (const unsigned width = sys::terminalwidth(); width > 0)
+        if (const size_t width = terminalcolumns(); width > 0)
             how.width = width;
         how.caseseconds = cmp.s.caseseconds;
         how.lines = nullptr;
@@ -267,7 +268,7 @@ size_t behaviour(comparison &cmp, const std::vector<testcase> &table, size_t &co
         text += ", " + std::to_string(alike) + " fail alike (" + alikeids + ")";
     if (undecided > 0)
         text += ", " + std::to_string(undecided) + " skipped on one or both";
-    sys::print(stdout, text + "\n\n");
+    write(stdout, text + "\n\n");
     count = table.size();
     return differ;
 }
@@ -328,8 +329,7 @@ size_t speed(comparison &cmp, size_t &rowcount)
         "OLD's,\nthe median of the pairs of runs, with the lowest and the highest. SLOWER: below %.2f, "
         "and NEW\nthe slower one in %zu of the %u pairs at least\n",
         cmp.s.runs, cmp.s.slowerthan, pairsneeded(cmp.s.runs), cmp.s.runs);
-    sys::print(stdout,
-               std::string(heading) + "                              OLD            NEW    NEW/OLD\n");
+    write(stdout, std::string(heading) + "                              OLD            NEW    NEW/OLD\n");
     size_t slower = 0;
     rowcount = 0;
     for (const size_t mebibytes : speedsizes(largest))
@@ -403,7 +403,7 @@ size_t speed(comparison &cmp, size_t &rowcount)
                 text += line + "\n";
                 cmp.junit.push_back(std::move(j));
             }
-            sys::print(stdout, text);
+            write(stdout, text);
         }
     return slower;
 }
@@ -484,7 +484,7 @@ int compare(const settings &s, const std::vector<testcase> &behaviourtable,
     std::string crossreport;
     size_t crossreads = 0;
     const size_t unread = crossreading(cmp, crossreport, crossreads);
-    sys::print(stdout, heading + crossreport + "\n");
+    write(stdout, heading + crossreport + "\n");
     size_t cases = 0;
     const size_t differ = behaviour(cmp, behaviourtable, cases);
     size_t rows = 0;
@@ -495,7 +495,7 @@ int compare(const settings &s, const std::vector<testcase> &behaviourtable,
         summary, sizeof summary,
         "\n%zu of %zu cross-reads failed, %zu of %zu cases differ, %zu of %zu timings slower than %.2f\n",
         unread, crossreads, differ, cases, slower, rows, s.slowerthan);
-    sys::print(stdout, summary);
+    write(stdout, summary);
     if (s.junit && !writejunit(*s.junit, cmp)) {
         std::fprintf(stderr, "qvcheck: cannot write %s\n", utf8(*s.junit).c_str());
         return 2;
