@@ -6,8 +6,10 @@
 #include "Test1text.h"
 #include "commandline.h"
 #include "fontwarnings.h"
+#include "glyphwarmup.h"
 #include "memo.h"
 #include "showprobe.h"
+#include "testtext.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -33,6 +35,9 @@ int main(int argc, char *argv[])
 
     // FormCreate runs while the window is built, before it is shown.
     Form1 = new TForm1;
+    // The first scroll through the test text's scripts would otherwise load
+    // a font for each of them.
+    glyphwarmup::start(*Form1->Memo1, core::testtextrunlines(), Form1);
     showprobe::install(Form1->Memo1->viewport());
     Form1->show();
     const int code = QApplication::exec();

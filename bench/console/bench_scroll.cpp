@@ -9,7 +9,9 @@
 // whole run of characters once]
 #include "Test1.h"
 #include "fontwarnings.h"
+#include "glyphwarmup.h"
 #include "memo.h"
+#include "testtext.h"
 #include "textview.h"
 
 #include <QApplication>
@@ -131,6 +133,8 @@ double waitforidlework(QWidget &window)
 int scrollmemo(const QString &name, int notches)
 {
     TForm1 form;
+    // As the program starts it.
+    glyphwarmup::start(*form.Memo1, core::testtextrunlines(), &form);
     form.Memo2->setText(form.Memo1->text());
     form.show();
     settle();
