@@ -8,6 +8,7 @@
 #include "fontwarnings.h"
 #include "glyphwarmup.h"
 #include "memo.h"
+#include "preloadfonts.h"
 #include "showprobe.h"
 #include "testtext.h"
 
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
 
     // Ready while Qt starts and the window is built.
     preparetesttext();
+    preloadfonts();
     fontwarnings::install();
 
     // Qt 6 scales windows laid out in 96-dpi pixels to the screen's density
