@@ -3,13 +3,13 @@
 // libqorvex.so.1, or without one of its functions, the program does not start.
 #include "Test1.h"
 #include "Test1state.h"
-#include "Test1text.h"
 #include "commandline.h"
 #include "fontwarnings.h"
 #include "glyphwarmup.h"
 #include "memo.h"
 #include "preloadfonts.h"
 #include "showprobe.h"
+#include "starttext.h"
 #include "testtext.h"
 
 #include <QApplication>
