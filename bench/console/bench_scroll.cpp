@@ -4,7 +4,9 @@
 // the start-up text and Memo2 a copy of it, as Decode Stream leaves it. The
 // first pass meets every script of the text for the first time; the later
 // passes go over the same rows again. Each memo runs in a process of its
-// own, since the two share the fonts' caches.
+// own, since the two share the fonts' caches, and each runs twice: as the
+// program starts it, and without the idle glyph warm-up, which shows what
+// the warm-up saves in the same run.
 // Run as: xvfb-run -a bench_scroll [notches a pass, default 610: the text's
 // whole run of characters once]
 #include "Test1.h"
@@ -24,6 +26,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 #include <xcb/xcb.h>
 
@@ -130,11 +133,12 @@ double waitforidlework(QWidget &window)
 }
 
 // One memo's passes, in this process.
-int scrollmemo(const QString &name, int notches)
+int scrollmemo(const QString &name, int notches, bool warmup)
 {
     TForm1 form;
-    // As the program starts it.
-    glyphwarmup::start(*form.Memo1, core::testtextrunlines(), &form);
+    // As the program starts it, or without its warm-up.
+    if (warmup)
+        glyphwarmup::start(*form.Memo1, core::testtextrunlines(), &form);
     form.Memo2->setText(form.Memo1->text());
     form.show();
     settle();
@@ -143,8 +147,8 @@ int scrollmemo(const QString &name, int notches)
         name == QLatin1String("Memo1") ? static_cast<QAbstractScrollArea *>(form.Memo1) : form.Memo2;
     for (int pass = 1; pass <= passes; ++pass) {
         const passfigures figures = scrollpass(memo, notches);
-        std::printf("%-6s %5d %7.2f ms %7.2f ms %8d", qPrintable(name), pass, figures.median, figures.worst,
-                    figures.worststep);
+        std::printf("%-6s %-8s %5d %7.2f ms %7.2f ms %8d", qPrintable(name), warmup ? "warm-up" : "none",
+                    pass, figures.median, figures.worst, figures.worststep);
         if (figures.unpainted)
             std::printf("   (%d notches painted nothing)", figures.unpainted);
         std::printf("\n       slowest:");
@@ -152,8 +156,8 @@ int scrollmemo(const QString &name, int notches)
             std::printf(" %.1f ms at %d,", took, step);
         std::printf("\n");
     }
-    std::printf("%-6s idle work after the window showed, before the first pass: %.1f ms\n", qPrintable(name),
-                idle);
+    std::printf("%-6s %-8s idle work after the window showed, before the first pass: %.1f ms\n",
+                qPrintable(name), warmup ? "warm-up" : "none", idle);
     return 0;
 }
 
@@ -168,21 +172,23 @@ int main(int argc, char *argv[])
         return 1;
     }
     const int notches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 610;
-    if (argc > 2)
-        return scrollmemo(QString::fromLocal8Bit(argv[2]), notches);
+    if (argc > 3)
+        return scrollmemo(QString::fromLocal8Bit(argv[2]), notches, argv[3] == std::string_view("warmup"));
 
     std::printf("one wheel notch, event to pixels on the server; %d notches a pass\n", notches);
-    std::printf("%-6s %5s %10s %10s %8s\n", "memo", "pass", "median", "worst", "at notch");
+    std::printf("%-6s %-8s %5s %10s %10s %8s\n", "memo", "start", "pass", "median", "worst", "at notch");
     std::fflush(stdout);
-    for (const char *memo : {"Memo1", "Memo2"}) {
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedChannels);
-        child.start(QCoreApplication::applicationFilePath(), {QString::number(notches), QLatin1String(memo)});
-        if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
-            child.exitCode() != 0) {
-            std::fprintf(stderr, "bench_scroll: the %s run failed\n", memo);
-            return 1;
+    for (const char *memo : {"Memo1", "Memo2"})
+        for (const char *start : {"warmup", "none"}) {
+            QProcess child;
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QString::number(notches), QLatin1String(memo), QLatin1String(start)});
+            if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+                child.exitCode() != 0) {
+                std::fprintf(stderr, "bench_scroll: the %s run (%s) failed\n", memo, start);
+                return 1;
+            }
         }
-    }
     return 0;
 }
