@@ -68,11 +68,11 @@ callresult invoke(context &c, qv::entrypoint op, const bytes &input, qv_progress
         break;
     case entrypoint::encodeStream_qv:
         result.rc = c.qv.encodeStream_qv(&inp, &outp, password, callback);
-        result.output = std::move(out.data);
+        result.output = std::move(out.bytes);
         break;
     case entrypoint::decodeStream_qv:
         result.rc = c.qv.decodeStream_qv(&inp, &outp, password, callback);
-        result.output = std::move(out.data);
+        result.output = std::move(out.bytes);
         break;
     case entrypoint::encodeMemory_qv:
         result.rc = c.qv.encodeMemory_qv(input.data(), buffer.data(), length, password, callback);

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <tuple>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -72,15 +73,6 @@ const entrypoints &real()
     }
 }
 
-[[maybe_unused]] int32_t leaveoutput(int32_t rc, [[maybe_unused]] const char16_t *destination)
-{
-#if defined(BROKEN_CANCELLEAVES)
-    if (rc == QV_CANCELLED)
-        writepartial(destination);
-#endif
-    return rc;
-}
-
 // A careless null check: it reads first. Out of the sanitizer's sight, so
 // that the read crashes as it would in a release build.
 [[maybe_unused]] __attribute__((no_sanitize_undefined)) bool isempty(const char16_t *text)
@@ -88,69 +80,58 @@ const entrypoints &real()
     return *static_cast<const volatile char16_t *>(text) == 0;
 }
 
-} // namespace
-
-int32_t encodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
-                      qv_progress callback)
+// The promise this build breaks, on the result of the stand-in's call.
+template <qv::entrypoint which, class... Arguments>
+auto broken(auto rc, [[maybe_unused]] Arguments... arguments)
 {
-    return leaveoutput(real().encodefile_qv(source, destination, password, callback), destination);
-}
-
-int32_t decodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
-                      qv_progress callback)
-{
-    int32_t rc = leaveoutput(real().decodefile_qv(source, destination, password, callback), destination);
+    [[maybe_unused]] constexpr auto info = qv::infoof(which);
+    [[maybe_unused]] constexpr bool filedecode =
+        info.family == qv::family::file && info.direction == qv::direction::decode;
+#if defined(BROKEN_CANCELLEAVES)
+    if constexpr (info.family == qv::family::file && info.direction != qv::direction::remove)
+        if (rc == QV_CANCELLED)
+            writepartial(std::get<1>(std::tuple(arguments...)));
+#endif
 #if defined(BROKEN_WRONGPASSWORD)
-    if (rc == QV_INVALID_PASSWORD)
-        rc = QV_SUCCESS;
+    if constexpr (info.direction == qv::direction::decode && info.family != qv::family::memory)
+        if (rc == QV_INVALID_PASSWORD)
+            rc = QV_SUCCESS;
 #endif
 #if defined(BROKEN_DAMAGEWRITES)
-    if (rc == QV_INVALID_DATA)
-        writepartial(destination);
+    if constexpr (filedecode)
+        if (rc == QV_INVALID_DATA)
+            writepartial(std::get<1>(std::tuple(arguments...)));
 #endif
-    return rc;
-}
-
-#if !defined(BROKEN_LACKSDELETE)
-uint32_t deletefile_qv(const char16_t *path, qv_progress callback)
-{
-    const uint32_t rc = real().deletefile_qv(path, callback);
-#if defined(BROKEN_HANGS)
-    while (rc == QV_FILE_NOT_FOUND)
-        std::this_thread::sleep_for(std::chrono::hours(1));
-#endif
-    return rc;
-}
-#endif
-
-int32_t encodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password, qv_progress callback)
-{
-    return real().encodeStream_qv(input, output, password, callback);
-}
-
-int32_t decodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password, qv_progress callback)
-{
-    const int32_t rc = real().decodeStream_qv(input, output, password, callback);
-#if defined(BROKEN_WRONGPASSWORD)
-    if (rc == QV_INVALID_PASSWORD)
-        return QV_SUCCESS;
-#endif
-    return rc;
-}
-
-int32_t encodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,
-                        qv_progress callback)
-{
 #if defined(BROKEN_CRASHESONNULL)
     // The check the header asks for, done by reading the password first.
-    if (isempty(password) && !password)
-        return QV_INVALID_PARAMETER;
+    if constexpr (which == qv::entrypoint::encodeMemory_qv)
+        if (isempty(std::get<3>(std::tuple(arguments...))))
+            rc = QV_INVALID_PARAMETER;
 #endif
-    return real().encodeMemory_qv(input, output, length, password, callback);
+#if defined(BROKEN_HANGS)
+    if constexpr (which == qv::entrypoint::deletefile_qv)
+        while (rc == QV_FILE_NOT_FOUND)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+#endif
+    return rc;
 }
 
-int32_t decodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,
-                        qv_progress callback)
-{
-    return real().decodeMemory_qv(input, output, length, password, callback);
-}
+} // namespace
+
+// Each entry point forwards to the stand-in's; BROKEN_LACKSDELETE leaves out
+// the one that removes.
+#define BROKEN_DEFINE(name, result, parameters, arguments)                                                   \
+    result name parameters                                                                                   \
+    {                                                                                                        \
+        return broken<qv::entrypoint::name>(real().name arguments, BROKEN_EXPAND arguments);                 \
+    }
+#define BROKEN_EXPAND(...) __VA_ARGS__
+#define BROKEN_ENTRYPOINT(name, family, direction) BROKEN_##direction(name, family, direction)
+#define BROKEN_encode(name, family, direction) QORVEX_SHAPE(BROKEN_DEFINE, name, family, direction)
+#define BROKEN_decode BROKEN_encode
+#if defined(BROKEN_LACKSDELETE)
+#define BROKEN_remove(...)
+#else
+#define BROKEN_remove BROKEN_encode
+#endif
+QORVEX_ENTRYPOINTS(BROKEN_ENTRYPOINT)

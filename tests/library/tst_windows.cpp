@@ -1,6 +1,7 @@
 // qorvex.dll under Windows paths and Windows locks: what the file layer of
 // the Windows build decides (names, sharing, replacement, removal) and the
 // round trips through it.
+#include "bytestream.h"
 #include "encodedfile.h"
 #include "fixture.h"
 #include "platform.h"
@@ -37,42 +38,7 @@ void cancelatonce(uint64_t, uint64_t, qv_bool *cancel)
 }
 
 // A growable in-memory stream, as the console hands them over.
-struct vectorstream : qv_stream
-{
-    bytes content;
-    int64_t position = 0;
-
-    explicit vectorstream(bytes initial = {}) : content(std::move(initial))
-    {
-        read = [](qv_stream *s, void *buffer, int64_t count) -> int64_t {
-            auto *self = static_cast<vectorstream *>(s);
-            const int64_t n = std::clamp<int64_t>(int64_t(self->content.size()) - self->position, 0, count);
-            std::memcpy(buffer, self->content.data() + self->position, size_t(n));
-            self->position += n;
-            return n;
-        };
-        write = [](qv_stream *s, const void *buffer, int64_t count) -> int64_t {
-            auto *self = static_cast<vectorstream *>(s);
-            if (self->content.size() < size_t(self->position + count))
-                self->content.resize(size_t(self->position + count));
-            std::memcpy(self->content.data() + self->position, buffer, size_t(count));
-            self->position += count;
-            return count;
-        };
-        seek = [](qv_stream *s, int64_t offset, int origin) -> int64_t {
-            auto *self = static_cast<vectorstream *>(s);
-            const int64_t base = origin == QV_SEEK_SET   ? 0
-                                 : origin == QV_SEEK_CUR ? self->position
-                                                         : int64_t(self->content.size());
-            if (base + offset < 0)
-                return -1;
-            return self->position = base + offset;
-        };
-        size = [](qv_stream *s) -> int64_t {
-            return int64_t(static_cast<vectorstream *>(s)->content.size());
-        };
-    }
-};
+using vectorstream = qv::bytestream<bytes>;
 
 } // namespace
 
@@ -131,12 +97,12 @@ TEST_CASE("stream and memory round trips")
     vectorstream in(content), encoded, out;
     qv_stream *input = &in, *output = &encoded;
     REQUIRE(encodeStream_qv(&input, &output, password, nullptr) == QV_SUCCESS);
-    CHECK(std::equal(encoded.content.begin(), encoded.content.begin() + QV_FILEHEADER_LENGTH, QV_FILEHEADER));
+    CHECK(std::equal(encoded.bytes.begin(), encoded.bytes.begin() + QV_FILEHEADER_LENGTH, QV_FILEHEADER));
     encoded.position = 0;
     input = &encoded;
     output = &out;
     REQUIRE(decodeStream_qv(&input, &output, password, nullptr) == QV_SUCCESS);
-    CHECK(out.content == content);
+    CHECK(out.bytes == content);
 
     for (const uint32_t length : {0u, 1u, 4097u}) {
         CAPTURE(length);
@@ -171,7 +137,7 @@ TEST_CASE("a wrong password, a damaged file and a cancel leave no output")
     vectorstream in(good), out;
     qv_stream *input = &in, *output = &out;
     CHECK(decodeStream_qv(&input, &output, u"wrong", nullptr) == QV_INVALID_PASSWORD);
-    CHECK(out.content.empty());
+    CHECK(out.bytes.empty());
 }
 
 TEST_CASE("names the library refuses")
