@@ -1,4 +1,5 @@
 #include "options.h"
+#include "fuzz.h"
 #include "platform.h"
 #include "runner.h"
 #include "text.h"
@@ -9,6 +10,8 @@ namespace qvcheck {
 
 const char *const usage =
     "usage: qvcheck [options] LIBRARY\n"
+    "       qvcheck --fuzz SECONDS [--seed N] [--findings DIR] LIBRARY\n"
+    "       qvcheck --replay FILE LIBRARY\n"
     "Checks the library file LIBRARY (libqorvex.so.1, qorvex.dll) against what qorvex.h promises.\n"
     "  --password TEXT   the password of the encoding cases\n"
     "  --scratch DIR     work in a new folder inside DIR (default: the system's temporary folder)\n"
@@ -17,6 +20,10 @@ const char *const usage =
     "  --case-seconds N  end a case that has not answered in N s (default 60)\n"
     "  --large MIB       add a file of MIB MiB through encode and decode, with time and throughput\n"
     "  --junit FILE      write the results as JUnit XML to FILE\n"
+    "  --fuzz SECONDS    feed the decoders damaged encodings for SECONDS instead of the cases\n"
+    "  --seed N          the fuzzer's mutations of an earlier run again (default: a new seed)\n"
+    "  --findings DIR    where the fuzzer saves failing inputs (default: qvcheck-findings)\n"
+    "  --replay FILE     one input that the fuzzer saved, through the same check\n"
     "  --help            this text\n"
     "Exit code: 0 when every case passes, 1 when one fails, 2 for a usage error or a library that does not "
     "load.\n";
@@ -59,6 +66,8 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
         }
         const bool valued = option == "--password" || option == "--scratch" || option == "--only" ||
                             option == "--junit" || option == "--large" || option == "--case-seconds" ||
+                            option == "--fuzz" || option == "--seed" || option == "--findings" ||
+                            option == "--replay" || option == fuzzseedsoption || option == fuzzbatchoption ||
                             option == runcaseoption || option == casefolderoption;
         if (valued && !value && i + 1 < arguments.size())
             value = arguments[++i];
@@ -91,6 +100,29 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
                 error = "--case-seconds takes a whole number of seconds from 1 to 86400, not " + *value;
                 return std::nullopt;
             }
+        } else if (option == "--fuzz") {
+            unsigned seconds = 0;
+            if (!whole(*value, 1, 7 * 86400, seconds)) {
+                error = "--fuzz takes a whole number of seconds from 1 to 604800, not " + *value;
+                return std::nullopt;
+            }
+            s.fuzzseconds = seconds;
+        } else if (option == "--seed") {
+            uint64_t seed = 0;
+            const char *end = value->data() + value->size();
+            const auto [stop, fault] = std::from_chars(value->data(), end, seed);
+            if (fault != std::errc() || stop != end) {
+                error = "--seed takes a whole number, not " + *value;
+                return std::nullopt;
+            }
+            s.seed = seed;
+        } else if (option == "--findings") {
+            s.findings = pathfromutf8(*value);
+        } else if (option == "--replay") {
+            s.replay = pathfromutf8(*value);
+        } else if (option == fuzzseedsoption || option == fuzzbatchoption) {
+            s.fuzzjob = option;
+            s.fuzzfolder = pathfromutf8(*value);
         } else if (option == "--list") {
             s.list = true;
         } else if (option == runcaseoption) {

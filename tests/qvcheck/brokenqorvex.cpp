@@ -4,8 +4,9 @@
 // BROKEN_CANCELLEAVES leaves an output file after a cancel,
 // BROKEN_DAMAGEWRITES writes a partial file for a damaged input,
 // BROKEN_LACKSDELETE has no deletefile_qv, BROKEN_CRASHESONNULL reads
-// through a null password in encodeMemory_qv, and BROKEN_HANGS never
-// returns from deletefile_qv for a missing file.
+// through a null password in encodeMemory_qv, BROKEN_HANGS never
+// returns from deletefile_qv for a missing file, and BROKEN_TRUNCATEDOK
+// decodes a file cut at a record boundary with 0.
 #define QORVEX_BUILDING
 #include "qorvex.h"
 #include "qorvexentrypoints.h"
@@ -55,18 +56,45 @@ const entrypoints &real()
     return found;
 }
 
-// What a careless library leaves behind: some bytes under the output's name.
-[[maybe_unused]] void writepartial(const char16_t *path)
+[[maybe_unused]] std::FILE *openfile(const char16_t *path, const char *mode)
 {
 #if defined(_WIN32)
-    std::FILE *file = _wfopen(reinterpret_cast<const wchar_t *>(path), L"wb");
+    const std::wstring widemode(mode, mode + std::char_traits<char>::length(mode));
+    return _wfopen(reinterpret_cast<const wchar_t *>(path), widemode.c_str());
 #else
     // The scratch paths of the tests are ASCII.
     std::string narrow;
     for (const char16_t *p = path; *p; ++p)
         narrow.push_back(static_cast<char>(*p));
-    std::FILE *file = std::fopen(narrow.c_str(), "wb");
+    return std::fopen(narrow.c_str(), mode);
 #endif
+}
+
+// A decoder that stops at the end of the last whole record it finds takes
+// this input for a whole one: the header, and records of the chunk size
+// that the prefix names (a little-endian word at 98) with a 16-byte tag.
+[[maybe_unused]] bool cutatrecord(const char16_t *path)
+{
+    std::FILE *file = openfile(path, "rb");
+    if (!file)
+        return false;
+    std::string head(QV_MINIMUM_ENCODED_SIZE, '\0');
+    const size_t got = std::fread(head.data(), 1, head.size(), file);
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fclose(file);
+    if (got != head.size() || head.compare(0, QV_FILEHEADER_LENGTH, QV_FILEHEADER) != 0)
+        return false;
+    uint32_t chunk = 0;
+    for (int i = 3; i >= 0; --i)
+        chunk = chunk << 8 | static_cast<uint8_t>(head[98 + size_t(i)]);
+    return (size - QV_MINIMUM_ENCODED_SIZE) % (long(chunk) + 16) == 0;
+}
+
+// What a careless library leaves behind: some bytes under the output's name.
+[[maybe_unused]] void writepartial(const char16_t *path)
+{
+    std::FILE *file = openfile(path, "wb");
     if (file) {
         std::fputs("partial output", file);
         std::fclose(file);
@@ -101,6 +129,13 @@ auto broken(auto rc, [[maybe_unused]] Arguments... arguments)
     if constexpr (filedecode)
         if (rc == QV_INVALID_DATA)
             writepartial(std::get<1>(std::tuple(arguments...)));
+#endif
+#if defined(BROKEN_TRUNCATEDOK)
+    if constexpr (filedecode)
+        if (rc == QV_INVALID_DATA && cutatrecord(std::get<0>(std::tuple(arguments...)))) {
+            writepartial(std::get<1>(std::tuple(arguments...)));
+            rc = QV_SUCCESS;
+        }
 #endif
 #if defined(BROKEN_CRASHESONNULL)
     // The check the header asks for, done by reading the password first.
