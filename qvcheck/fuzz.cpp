@@ -2,6 +2,7 @@
 
 #include "cases.h"
 #include "fuzzinputs.h"
+#include "report.h"
 #include "system.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 
 namespace qvcheck {
 
@@ -222,6 +224,13 @@ std::string hexhash(const bytes &data)
     return text;
 }
 
+std::string elapsed(clock::time_point since)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", std::chrono::duration<double>(clock::now() - since).count());
+    return text;
+}
+
 class fuzzer
 {
 public:
@@ -369,18 +378,17 @@ int fuzz(const library &lib, const fuzzsettings &how)
                                                std::to_string(seen.tag) + "-byte tag) after " +
                                                std::to_string(seen.prefix) + " bytes"
                                          : "no record size seen";
-    const double seeding = std::chrono::duration<double>(clock::now() - start).count();
-    char took[32];
-    std::snprintf(took, sizeof took, "%.1f", seeding);
     sys::print(stdout, "start: " + std::to_string(kinds[target::file]) + " file, " +
                            std::to_string(kinds[target::stream]) + " stream and " +
-                           std::to_string(kinds[target::memory]) + " memory encodings in " + took + " s; " +
-                           layout + ", " + std::to_string(seen.fields.size()) + " fields\n");
+                           std::to_string(kinds[target::memory]) + " memory encodings in " + elapsed(start) +
+                           " s; " + layout + ", " + std::to_string(seen.fields.size()) + " fields\n");
 
     const std::vector<std::function<sample()>> fixed = structural(f.encodings(), seen);
     generator random(how.seed);
     size_t next = 0, tried = 0, failures = 0;
-    std::map<target, size_t> perkind;
+    std::map<target, size_t> perkind, failedkind;
+    std::map<target, std::string> firstfailure;
+    std::set<std::string> made;
     const auto fuzzstart = clock::now();
     auto lastshown = fuzzstart;
     // One batch at least, however long the start took.
@@ -388,8 +396,10 @@ int fuzz(const library &lib, const fuzzsettings &how)
         std::vector<sample> inputs;
         while (inputs.size() < batchsize) {
             sample s = next < fixed.size() ? fixed[next++]() : mutated(f.encodings(), seen, random);
-            // A mutation that gave back an encoding unchanged must decode.
-            if (!f.isseed(s) && lib.has(entrypointof(s.to)))
+            // A mutation that gave back an encoding unchanged must decode;
+            // one input made twice (a cut to 0 of every seed) runs once.
+            if (!f.isseed(s) && lib.has(entrypointof(s.to)) &&
+                made.insert(std::string(suffixof(s.to)) + hexhash(s.data)).second)
                 inputs.push_back(std::move(s));
         }
         const std::vector<std::string> verdicts = f.run(inputs);
@@ -399,6 +409,9 @@ int fuzz(const library &lib, const fuzzsettings &how)
             if (verdicts[i].empty())
                 continue;
             ++failures;
+            if (firstfailure[inputs[i].to].empty())
+                firstfailure[inputs[i].to] = verdicts[i] + " (" + inputs[i].how + ")";
+            ++failedkind[inputs[i].to];
             const std::filesystem::path saved = save(how, inputs[i], verdicts[i]);
             if (failures > shownfailures) {
                 if (failures == shownfailures + 1)
@@ -408,7 +421,8 @@ int fuzz(const library &lib, const fuzzsettings &how)
             if (how.showprogress)
                 sys::print(stdout, "\r" + std::string(60, ' ') + "\r");
             sys::print(stdout, "fail  " + std::string(entrypointof(inputs[i].to)) + ": " + verdicts[i] +
-                                   "\n      input: " + inputs[i].how + "\n      " +
+                                   "\n      input " + std::to_string(tried) + " at " + elapsed(start) +
+                                   " s: " + inputs[i].how + "\n      " +
                                    (saved.empty() ? std::string("could not be saved")
                                                   : "again: " + replaycommand(how, saved)) +
                                    "\n");
@@ -431,6 +445,29 @@ int fuzz(const library &lib, const fuzzsettings &how)
     sys::print(stdout, summary);
     if (failures > 0)
         sys::print(stdout, "failing inputs saved in " + utf8(how.findings) + "\n");
+    if (how.junit) {
+        std::vector<testcase> decoders;
+        for (const target to : {target::file, target::stream, target::memory})
+            decoders.push_back(testcase{"fuzz." + idof(entrypointof(to)),
+                                        std::string("fuzz, ") + entrypointof(to),
+                                        "no failing input",
+                                        {},
+                                        "",
+                                        {}});
+        std::vector<result> results;
+        for (const testcase &c : decoders) {
+            const target to = target(&c - decoders.data());
+            const std::string got = failedkind[to] == 0
+                                        ? c.expected
+                                        : std::to_string(failedkind[to]) + " failing inputs, saved in " +
+                                              utf8(how.findings) + "; the first: " + firstfailure[to];
+            results.push_back(result{&c, got, std::to_string(perkind[to]) + " inputs", "", seconds / 3});
+        }
+        if (!writejunit(*how.junit, how.libraryname, results)) {
+            std::fprintf(stderr, "qvcheck: cannot write %s\n", utf8(*how.junit).c_str());
+            return 2;
+        }
+    }
     return failures > 0 ? 1 : 0;
 }
 
@@ -472,6 +509,7 @@ int runfuzz(const library &lib, const settings &s, const std::filesystem::path &
     how.caseseconds = s.caseseconds;
     how.showprogress = sys::outputisterminal();
     how.libraryname = utf8(s.library);
+    how.junit = s.junit;
     how.childarguments = tablearguments(s);
     return s.replay ? replay(lib, *s.replay, how) : fuzz(lib, how);
 }

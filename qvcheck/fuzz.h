@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,8 @@ struct fuzzsettings
     std::u16string password;
     unsigned caseseconds = 60;
     bool showprogress = false;
+    // One JUnit case a decoder, for a CI.
+    std::optional<std::filesystem::path> junit;
     // The library as the reproduction command names it.
     std::string libraryname;
     // What a child that qvcheck starts itself needs besides its folder.

@@ -19,7 +19,7 @@ const char *const usage =
     "  --list            the ids and names of the cases, without running them\n"
     "  --case-seconds N  end a case that has not answered in N s (default 60)\n"
     "  --large MIB       add a file of MIB MiB through encode and decode, with time and throughput\n"
-    "  --junit FILE      write the results as JUnit XML to FILE\n"
+    "  --junit FILE      write the results (with --fuzz, one case a decoder) as JUnit XML to FILE\n"
     "  --fuzz SECONDS    feed the decoders damaged encodings for SECONDS instead of the cases\n"
     "  --seed N          the fuzzer's mutations of an earlier run again (default: a new seed)\n"
     "  --findings DIR    where the fuzzer saves failing inputs (default: qvcheck-findings)\n"

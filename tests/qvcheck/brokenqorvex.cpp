@@ -88,7 +88,8 @@ const entrypoints &real()
     uint32_t chunk = 0;
     for (int i = 3; i >= 0; --i)
         chunk = chunk << 8 | static_cast<uint8_t>(head[98 + size_t(i)]);
-    return (size - QV_MINIMUM_ENCODED_SIZE) % (long(chunk) + 16) == 0;
+    return size >= QV_MINIMUM_ENCODED_SIZE &&
+           (uint64_t(size) - QV_MINIMUM_ENCODED_SIZE) % (uint64_t(chunk) + 16) == 0;
 }
 
 // What a careless library leaves behind: some bytes under the output's name.

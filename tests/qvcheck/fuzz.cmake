@@ -2,10 +2,17 @@
 # a fault, the first input it saved is replayed through --replay, which must
 # fail with the same words. Run as:
 #   cmake -DQVCHECK=<program> [-DEMULATOR=<x|y|...>] -DLIBRARY=<library> -DSECONDS=<n> -DSEED=<n>
-#         -DFINDINGS=<folder> -DCODE=<exit code> -DOUTPUT=<regex> -P fuzz.cmake
+#         -DFINDINGS=<folder> -DCODE=<exit code> -DOUTPUT=<regex> [-DJUNIT=<file> -DFAILED=<id|id|...>]
+#         -P fuzz.cmake
+# With JUNIT, the decoders' cases that fail in it are exactly FAILED.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 file(REMOVE_RECURSE "${FINDINGS}")
-execute_process(COMMAND ${emulator} ${QVCHECK} --fuzz ${SECONDS} --seed ${SEED} --findings ${FINDINGS} ${LIBRARY}
+set(junit)
+if(JUNIT)
+  file(REMOVE "${JUNIT}")
+  set(junit --junit ${JUNIT})
+endif()
+execute_process(COMMAND ${emulator} ${QVCHECK} --fuzz ${SECONDS} --seed ${SEED} --findings ${FINDINGS} ${junit} ${LIBRARY}
   RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message("${output}${errors}")
 if(NOT code STREQUAL CODE)
@@ -16,6 +23,19 @@ if(NOT output MATCHES "\n[0-9]+ inputs in [0-9.]+ s, [0-9.]+ execs/s [^\n]*, [0-
 endif()
 if(NOT "${output}${errors}" MATCHES "${OUTPUT}")
   message(FATAL_ERROR "the output does not match: ${OUTPUT}")
+endif()
+if(JUNIT)
+  file(STRINGS "${JUNIT}" cases REGEX "^<testcase ")
+  set(failed)
+  foreach(line IN LISTS cases)
+    if(line MATCHES "^<testcase name=\"([^\"]*)\"[^>]*><failure")
+      list(APPEND failed "${CMAKE_MATCH_1}")
+    endif()
+  endforeach()
+  string(REPLACE "|" ";" expected "${FAILED}")
+  if(NOT failed STREQUAL expected)
+    message(FATAL_ERROR "the JUnit file fails '${failed}', expected '${expected}'")
+  endif()
 endif()
 if(CODE STREQUAL "1")
   if(NOT output MATCHES "\n(fail  [^\n]+)\n[^\n]*\n +again: qvcheck --replay ([^ \n]+) ")
