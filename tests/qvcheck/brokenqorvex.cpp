@@ -5,8 +5,11 @@
 // BROKEN_DAMAGEWRITES writes a partial file for a damaged input,
 // BROKEN_LACKSDELETE has no deletefile_qv, BROKEN_CRASHESONNULL reads
 // through a null password in encodeMemory_qv, BROKEN_HANGS never
-// returns from deletefile_qv for a missing file, and BROKEN_TRUNCATEDOK
-// decodes a file cut at a record boundary with 0.
+// returns from deletefile_qv for a missing file, BROKEN_TRUNCATEDOK
+// decodes a file cut at a record boundary with 0, and BROKEN_DIESONCUT
+// crashes in decodeStream_qv on the header alone and never returns for a
+// stream of the minimum size, and BROKEN_MEMORYOVERRUN writes the byte
+// after the length in decodeMemory_qv.
 #define QORVEX_BUILDING
 #include "qorvex.h"
 #include "qorvexentrypoints.h"
@@ -137,6 +140,20 @@ auto broken(auto rc, [[maybe_unused]] Arguments... arguments)
             writepartial(std::get<1>(std::tuple(arguments...)));
             rc = QV_SUCCESS;
         }
+#endif
+#if defined(BROKEN_DIESONCUT)
+    if constexpr (which == qv::entrypoint::decodeStream_qv) {
+        qv_stream *input = *std::get<0>(std::tuple(arguments...));
+        const int64_t size = input->size(input);
+        if (size == QV_FILEHEADER_LENGTH)
+            rc = isempty(nullptr);
+        while (size == QV_MINIMUM_ENCODED_SIZE)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+#endif
+#if defined(BROKEN_MEMORYOVERRUN)
+    if constexpr (which == qv::entrypoint::decodeMemory_qv)
+        std::get<1>(std::tuple(arguments...))[std::get<2>(std::tuple(arguments...))] = 0;
 #endif
 #if defined(BROKEN_CRASHESONNULL)
     // The check the header asks for, done by reading the password first.

@@ -3,16 +3,18 @@
 # fail with the same words. Run as:
 #   cmake -DQVCHECK=<program> [-DEMULATOR=<x|y|...>] -DLIBRARY=<library> -DSECONDS=<n> -DSEED=<n>
 #         -DFINDINGS=<folder> -DCODE=<exit code> -DOUTPUT=<regex> [-DJUNIT=<file> -DFAILED=<id|id|...>]
-#         -P fuzz.cmake
+#         [-DOPTIONS=<a|b|...>] -P fuzz.cmake
 # With JUNIT, the decoders' cases that fail in it are exactly FAILED.
 string(REPLACE "|" ";" emulator "${EMULATOR}")
+string(REPLACE "|" ";" options "${OPTIONS}")
 file(REMOVE_RECURSE "${FINDINGS}")
 set(junit)
 if(JUNIT)
   file(REMOVE "${JUNIT}")
   set(junit --junit ${JUNIT})
 endif()
-execute_process(COMMAND ${emulator} ${QVCHECK} --fuzz ${SECONDS} --seed ${SEED} --findings ${FINDINGS} ${junit} ${LIBRARY}
+execute_process(COMMAND ${emulator} ${QVCHECK} --fuzz ${SECONDS} --seed ${SEED} --findings ${FINDINGS} ${junit} ${options}
+  ${LIBRARY}
   RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message("${output}${errors}")
 if(NOT code STREQUAL CODE)
@@ -43,7 +45,7 @@ if(CODE STREQUAL "1")
   endif()
   set(failure "${CMAKE_MATCH_1}")
   set(saved "${CMAKE_MATCH_2}")
-  execute_process(COMMAND ${emulator} ${QVCHECK} --replay ${saved} ${LIBRARY}
+  execute_process(COMMAND ${emulator} ${QVCHECK} --replay ${saved} ${options} ${LIBRARY}
     RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   message("${output}${errors}")
   string(FIND "${output}" "${failure}\n" at)
