@@ -2,6 +2,7 @@
 
 #include "cases.h"
 #include "fuzzinputs.h"
+#include "platform.h"
 #include "report.h"
 #include "system.h"
 
@@ -328,7 +329,12 @@ private:
 
 std::string replaycommand(const fuzzsettings &how, const std::filesystem::path &saved)
 {
-    return "qvcheck --replay " + utf8(saved) + " " + how.libraryname;
+    // The encodings were made under the run's password; another one would
+    // give other verdicts.
+    const std::string password = how.password == settings{}.password
+                                     ? ""
+                                     : " --password \"" + platform::utf16toutf8(how.password) + "\"";
+    return "qvcheck --replay " + utf8(saved) + password + " " + how.libraryname;
 }
 
 // Saves a failing input and its reproduction command beside it; returns
