@@ -2,6 +2,7 @@
 // against the promises of qorvex.h with a table of black-box cases.
 #include "compare.h"
 #include "console.h"
+#include "fuzz.h"
 #include "options.h"
 #include "runner.h"
 
@@ -51,6 +52,8 @@ int runonecase(const settings &s)
         return 0;
     }
     const library lib(std::move(loaded));
+    if (!s.fuzzjob.empty())
+        return answerfuzz(lib, s);
     for (const testcase &c : alltable(s))
         if (c.id == s.runcase)
             return answercase(lib, c, s.password, s.casefolder);
@@ -111,7 +114,7 @@ int main(int argc, char **argv)
         write(stdout, usage);
         return 0;
     }
-    if (!s->runcase.empty())
+    if (!s->runcase.empty() || !s->fuzzjob.empty())
         return runonecase(*s);
     if (!s->comparetask.empty())
         return answercomparetask(*s);
@@ -153,8 +156,13 @@ int main(int argc, char **argv)
         print(stderr, "qvcheck: no scratch folder: %s\n", e.what());
         return 2;
     }
-    const std::vector<result> results = runall(lib, cases, how);
     std::error_code ignored;
+    if (s->fuzzseconds || s->replay) {
+        const int rc = runfuzz(lib, *s, how.scratch);
+        std::filesystem::remove_all(how.scratch, ignored);
+        return rc;
+    }
+    const std::vector<result> results = runall(lib, cases, how);
     std::filesystem::remove_all(how.scratch, ignored);
 
     printsummary(stdout, results);

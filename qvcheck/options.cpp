@@ -1,5 +1,6 @@
 #include "options.h"
 #include "compare.h"
+#include "fuzz.h"
 #include "platform.h"
 #include "runner.h"
 #include "text.h"
@@ -11,6 +12,8 @@ namespace qvcheck {
 const char *const usage =
     "usage: qvcheck [options] LIBRARY\n"
     "       qvcheck --compare OLD [options] NEW\n"
+    "       qvcheck --fuzz SECONDS [--seed N] [--findings DIR] LIBRARY\n"
+    "       qvcheck --replay FILE LIBRARY\n"
     "Checks the library file LIBRARY (libqorvex.so.1, qorvex.dll) against what qorvex.h promises.\n"
     "With --compare, NEW against the build OLD: each decodes what the other encoded, every case runs on\n"
     "both, and both are timed side by side.\n"
@@ -24,7 +27,11 @@ const char *const usage =
     "  --runs N          --compare: timed runs of each build for every size, at least 5 (default 5)\n"
     "  --slower-than R   --compare: fail where NEW runs at less than R times OLD's speed (default 0.9,\n"
     "                    0 for never)\n"
-    "  --junit FILE      write the results as JUnit XML to FILE\n"
+    "  --junit FILE      write the results (with --fuzz, one case a decoder) as JUnit XML to FILE\n"
+    "  --fuzz SECONDS    feed the decoders damaged encodings for SECONDS instead of the cases\n"
+    "  --seed N          the fuzzer's mutations of an earlier run again (default: a new seed)\n"
+    "  --findings DIR    where the fuzzer saves failing inputs (default: qvcheck-findings)\n"
+    "  --replay FILE     one input that the fuzzer saved, through the same check\n"
     "  --help            this text\n"
     "Exit code: 0 when no case fails (a skipped case says why), 1 when one fails, 2 for a usage error\n"
     "or a library that does not load.\n"
@@ -77,8 +84,9 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
         const bool valued = option == "--password" || option == "--scratch" || option == "--only" ||
                             option == "--junit" || option == "--large" || option == "--case-seconds" ||
                             option == "--compare" || option == "--runs" || option == "--slower-than" ||
-                            option == runcaseoption || option == casefolderoption ||
-                            option == comparetaskoption;
+                            option == "--fuzz" || option == "--seed" || option == "--findings" ||
+                            option == "--replay" || option == fuzzseedsoption || option == fuzzbatchoption ||
+                            option == runcaseoption || option == casefolderoption || option == comparetaskoption;
         if (valued && !value && i + 1 < arguments.size())
             value = arguments[++i];
         if (valued && !value) {
@@ -124,6 +132,29 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
             }
         } else if (option == comparetaskoption) {
             s.comparetask = *value;
+        } else if (option == "--fuzz") {
+            unsigned seconds = 0;
+            if (!whole(*value, 1, 7 * 86400, seconds)) {
+                error = "--fuzz takes a whole number of seconds from 1 to 604800, not " + *value;
+                return std::nullopt;
+            }
+            s.fuzzseconds = seconds;
+        } else if (option == "--seed") {
+            uint64_t seed = 0;
+            const char *end = value->data() + value->size();
+            const auto [stop, fault] = std::from_chars(value->data(), end, seed);
+            if (fault != std::errc() || stop != end) {
+                error = "--seed takes a whole number, not " + *value;
+                return std::nullopt;
+            }
+            s.seed = seed;
+        } else if (option == "--findings") {
+            s.findings = pathfromutf8(*value);
+        } else if (option == "--replay") {
+            s.replay = pathfromutf8(*value);
+        } else if (option == fuzzseedsoption || option == fuzzbatchoption) {
+            s.fuzzjob = option;
+            s.fuzzfolder = pathfromutf8(*value);
         } else if (option == "--list") {
             s.list = true;
         } else if (option == runcaseoption) {

@@ -1,6 +1,7 @@
 // The command line: the library to check and how.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -24,7 +25,15 @@ struct settings
     std::optional<std::filesystem::path> compareold;
     unsigned runs = 5;
     double slowerthan = 0.9;
-    // Set in the child that runs one case on Windows.
+    // --fuzz SECONDS, or --replay FILE, with the seed of the mutations
+    // and the folder of the failing inputs.
+    std::optional<unsigned> fuzzseconds;
+    std::optional<std::filesystem::path> replay;
+    std::optional<uint64_t> seed;
+    std::filesystem::path findings = "qvcheck-findings";
+    // Set in the child that runs one case, or the fuzzer's work, on Windows.
+    std::string fuzzjob;
+    std::filesystem::path fuzzfolder;
     std::string runcase;
     std::filesystem::path casefolder;
     std::string comparetask;
