@@ -1,6 +1,7 @@
 #include "fuzz.h"
 
 #include "cases.h"
+#include "console.h"
 #include "fuzzinputs.h"
 #include "platform.h"
 #include "report.h"
@@ -360,7 +361,7 @@ void showprogress(double seconds, size_t tried, size_t failures)
     char text[120];
     std::snprintf(text, sizeof text, "\r%.0f s: %zu inputs, %.1f execs/s, %zu failures  ", seconds, tried,
                   seconds > 0 ? double(tried) / seconds : 0.0, failures);
-    sys::print(stdout, text);
+    write(stdout, text);
 }
 
 } // namespace
@@ -369,11 +370,11 @@ int fuzz(const library &lib, const fuzzsettings &how)
 {
     const auto start = clock::now();
     const auto deadline = start + std::chrono::seconds(how.seconds);
-    sys::print(stdout, "fuzz for " + std::to_string(how.seconds) + " s, seed " + std::to_string(how.seed) +
-                           " (--seed " + std::to_string(how.seed) + " repeats the run's inputs)\n");
+    write(stdout, "fuzz for " + std::to_string(how.seconds) + " s, seed " + std::to_string(how.seed) +
+                      " (--seed " + std::to_string(how.seed) + " repeats the run's inputs)\n");
     fuzzer f(lib, how);
     if (const std::string why = f.seed(); !why.empty()) {
-        sys::print(stdout, "cannot start: " + why + "\n");
+        write(stdout, "cannot start: " + why + "\n");
         return 2;
     }
     std::map<target, size_t> kinds;
@@ -384,10 +385,10 @@ int fuzz(const library &lib, const fuzzsettings &how)
                                                std::to_string(seen.tag) + "-byte tag) after " +
                                                std::to_string(seen.prefix) + " bytes"
                                          : "no record size seen";
-    sys::print(stdout, "start: " + std::to_string(kinds[target::file]) + " file, " +
-                           std::to_string(kinds[target::stream]) + " stream and " +
-                           std::to_string(kinds[target::memory]) + " memory encodings in " + elapsed(start) +
-                           " s; " + layout + ", " + std::to_string(seen.fields.size()) + " fields\n");
+    write(stdout, "start: " + std::to_string(kinds[target::file]) + " file, " +
+                      std::to_string(kinds[target::stream]) + " stream and " +
+                      std::to_string(kinds[target::memory]) + " memory encodings in " + elapsed(start) +
+                      " s; " + layout + ", " + std::to_string(seen.fields.size()) + " fields\n");
 
     const std::vector<std::function<sample()>> fixed = structural(f.encodings(), seen);
     generator random(how.seed);
@@ -421,17 +422,17 @@ int fuzz(const library &lib, const fuzzsettings &how)
             const std::filesystem::path saved = save(how, inputs[i], verdicts[i]);
             if (failures > shownfailures) {
                 if (failures == shownfailures + 1)
-                    sys::print(stdout, "(more failures are saved, not shown)\n");
+                    write(stdout, "(more failures are saved, not shown)\n");
                 continue;
             }
             if (how.showprogress)
-                sys::print(stdout, "\r" + std::string(60, ' ') + "\r");
-            sys::print(stdout, "fail  " + std::string(entrypointof(inputs[i].to)) + ": " + verdicts[i] +
-                                   "\n      input " + std::to_string(tried) + " at " + elapsed(start) +
-                                   " s: " + inputs[i].how + "\n      " +
-                                   (saved.empty() ? std::string("could not be saved")
-                                                  : "again: " + replaycommand(how, saved)) +
-                                   "\n");
+                write(stdout, "\r" + std::string(60, ' ') + "\r");
+            write(stdout, "fail  " + std::string(entrypointof(inputs[i].to)) + ": " + verdicts[i] +
+                              "\n      input " + std::to_string(tried) + " at " + elapsed(start) +
+                              " s: " + inputs[i].how + "\n      " +
+                              (saved.empty() ? std::string("could not be saved")
+                                             : "again: " + replaycommand(how, saved)) +
+                              "\n");
         }
         if (how.showprogress && clock::now() - lastshown > std::chrono::seconds(1)) {
             lastshown = clock::now();
@@ -439,7 +440,7 @@ int fuzz(const library &lib, const fuzzsettings &how)
         }
     } while (clock::now() < deadline);
     if (how.showprogress)
-        sys::print(stdout, "\r" + std::string(60, ' ') + "\r");
+        write(stdout, "\r" + std::string(60, ' ') + "\r");
     const double seconds = std::chrono::duration<double>(clock::now() - fuzzstart).count();
     char summary[256];
     std::snprintf(summary, sizeof summary,
@@ -448,9 +449,9 @@ int fuzz(const library &lib, const fuzzsettings &how)
                   tried, seconds, seconds > 0 ? double(tried) / seconds : 0.0, perkind[target::file],
                   perkind[target::stream], perkind[target::memory], std::min(next, fixed.size()),
                   fixed.size(), failures);
-    sys::print(stdout, summary);
+    write(stdout, summary);
     if (failures > 0)
-        sys::print(stdout, "failing inputs saved in " + utf8(how.findings) + "\n");
+        write(stdout, "failing inputs saved in " + utf8(how.findings) + "\n");
     if (how.junit) {
         std::vector<testcase> decoders;
         for (const target to : {target::file, target::stream, target::memory})
@@ -499,8 +500,8 @@ int replay(const library &lib, const std::filesystem::path &input, const fuzzset
     fuzzer f(lib, how);
     const std::vector<std::string> verdict = f.run({sample{*to, readfile(input), name}});
     const std::string &what = verdict.front();
-    sys::print(stdout, std::string(what.empty() ? "pass  " : "fail  ") + entrypointof(*to) + ": " +
-                           (what.empty() ? "refused as the header promises" : what) + "\n");
+    write(stdout, std::string(what.empty() ? "pass  " : "fail  ") + entrypointof(*to) + ": " +
+                      (what.empty() ? "refused as the header promises" : what) + "\n");
     return what.empty() ? 0 : 1;
 }
 

@@ -147,38 +147,6 @@ constexpr size_t prefix = QV_MINIMUM_ENCODED_SIZE, record = (1 << 20) + 16;
     if (rc == QV_INVALID_DATA && reordered(input, password))
         return QV_SUCCESS;
 #endif
-#if defined(BROKEN_TRUNCATEDOK)
-    if constexpr (filedecode)
-        if (rc == QV_INVALID_DATA && cutatrecord(std::get<0>(std::tuple(arguments...)))) {
-            writepartial(std::get<1>(std::tuple(arguments...)));
-            rc = QV_SUCCESS;
-        }
-#endif
-#if defined(BROKEN_DIESONCUT)
-    if constexpr (which == qv::entrypoint::decodeStream_qv) {
-        qv_stream *input = *std::get<0>(std::tuple(arguments...));
-        const int64_t size = input->size(input);
-        if (size == QV_FILEHEADER_LENGTH)
-            rc = isempty(nullptr);
-        while (size == QV_MINIMUM_ENCODED_SIZE)
-            std::this_thread::sleep_for(std::chrono::hours(1));
-    }
-#endif
-#if defined(BROKEN_MEMORYOVERRUN)
-    if constexpr (which == qv::entrypoint::decodeMemory_qv)
-        std::get<1>(std::tuple(arguments...))[std::get<2>(std::tuple(arguments...))] = 0;
-#endif
-#if defined(BROKEN_CRASHESONNULL)
-    // The check the header asks for, done by reading the password first.
-    if constexpr (which == qv::entrypoint::encodeMemory_qv)
-        if (isempty(std::get<3>(std::tuple(arguments...))))
-            rc = QV_INVALID_PARAMETER;
-#endif
-#if defined(BROKEN_HANGS)
-    if constexpr (which == qv::entrypoint::deletefile_qv)
-        while (rc == QV_FILE_NOT_FOUND)
-            std::this_thread::sleep_for(std::chrono::hours(1));
-#endif
     return rc;
 }
 
