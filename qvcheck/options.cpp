@@ -86,7 +86,8 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
                             option == "--compare" || option == "--runs" || option == "--slower-than" ||
                             option == "--fuzz" || option == "--seed" || option == "--findings" ||
                             option == "--replay" || option == fuzzseedsoption || option == fuzzbatchoption ||
-                            option == runcaseoption || option == casefolderoption || option == comparetaskoption;
+                            option == runcaseoption || option == casefolderoption ||
+                            option == comparetaskoption;
         if (valued && !value && i + 1 < arguments.size())
             value = arguments[++i];
         if (valued && !value) {
