@@ -311,3 +311,38 @@ TEST_CASE("nobody else may write to the source while it is encoded")
     REQUIRE(decode(dir / L"plain.enc", dir / L"back.bin") == QV_SUCCESS);
     CHECK(fixture::readfile(dir / L"back.bin") == content);
 }
+
+// tests/library/vectors/README.md: encodings made on Linux by an earlier
+// build. The Windows build derives the same keys, so it opens them too.
+TEST_CASE("encodings kept from an earlier build decode to their content")
+{
+    const std::filesystem::path vectors = QORVEX_VECTORS;
+    const auto content = [](size_t size) {
+        bytes b(size);
+        for (size_t i = 0; i < size; ++i)
+            b[i] = uint8_t(i * 31 + 7);
+        return b;
+    };
+    const char16_t known[] = u"known answer";
+    fixture::folder dir;
+    const struct
+    {
+        const wchar_t *name;
+        size_t size;
+    } files[] = {{L"file-production-0.qv", 0}, {L"file-64k2p4l-200.qv", 200}, {L"file-256k1p16l-65.qv", 65}};
+    for (const auto &f : files) {
+        CAPTURE(f.size);
+        REQUIRE(decode(vectors / f.name, dir / L"out", known) == QV_SUCCESS);
+        CHECK(fixture::readfile(dir / L"out") == content(f.size));
+        vectorstream in(fixture::readfile(vectors / f.name)), out;
+        qv_stream *inp = &in, *outp = &out;
+        REQUIRE(decodeStream_qv(&inp, &outp, known, nullptr) == QV_SUCCESS);
+        CHECK(out.content == content(f.size));
+    }
+    const bytes encoded = fixture::readfile(vectors / L"memory-1000.bin");
+    REQUIRE(encoded.size() == 1000);
+    bytes decoded(1001);
+    REQUIRE(decodeMemory_qv(encoded.data(), decoded.data(), 1000, known, nullptr) == QV_SUCCESS);
+    decoded.resize(1000);
+    CHECK(decoded == content(1000));
+}
