@@ -33,24 +33,28 @@ constexpr size_t hugepage = size_t{2} << 20;
 } // namespace
 
 // Aligned to a huge page, so that each lane's pages are its own: a
-// 16 MiB lane faults in 8 pages instead of 4096.
+// 16 MiB lane faults in 8 pages instead of 4096. Less than a huge page
+// stays in small ones, of which it touches only what it uses.
 largememory::largememory(size_t size)
 {
-    const size_t whole = (size + hugepage - 1) & ~(hugepage - 1);
-    void *raw = mmap(nullptr, whole + hugepage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    const bool huge = size >= hugepage;
+    const size_t whole = huge ? (size + hugepage - 1) & ~(hugepage - 1) : size;
+    const size_t slack = huge ? hugepage : 0;
+    void *raw = mmap(nullptr, whole + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
         return;
     const auto start = reinterpret_cast<uintptr_t>(raw);
-    const uintptr_t aligned = (start + hugepage - 1) & ~uintptr_t{hugepage - 1};
+    const uintptr_t aligned = huge ? (start + hugepage - 1) & ~uintptr_t{hugepage - 1} : start;
     if (aligned > start)
         munmap(raw, aligned - start);
-    if (const size_t tail = start + hugepage - aligned)
+    if (const size_t tail = start + slack - aligned)
         munmap(reinterpret_cast<void *>(aligned + whole), tail);
     base = reinterpret_cast<void *>(aligned);
     length = whole;
 #ifdef MADV_HUGEPAGE
     // Only a hint: without transparent huge pages the memory still works.
-    madvise(base, length, MADV_HUGEPAGE);
+    if (huge)
+        madvise(base, length, MADV_HUGEPAGE);
 #endif
 }
 
