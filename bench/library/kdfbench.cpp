@@ -8,7 +8,14 @@
 // The current build is the libqorvex beside the benchmark's own build;
 // --before adds an earlier one, loaded beside it. Each measure interleaves
 // the builds (ABAB...) and prints medians with their spread. QORVEX_THREADS
-// sets the threads of both, as for any call.
+// sets the threads of both, as for any call. An earlier build, e.g. the
+// last one with libgcrypt's Argon2id:
+//
+//   git worktree add /tmp/before 8a7ebdb
+//   cmake -S /tmp/before -B /tmp/before/build -G Ninja
+//         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESTBENCH_CONSOLE=OFF
+//   cmake --build /tmp/before/build --target qorvex
+//   kdfbench --before /tmp/before/build/qorvex/libqorvex.so.1
 #include "argon2.h"
 #include "crypto.h"
 #include "kdf.h"
@@ -269,13 +276,18 @@ latency cancellatency(const build &b, const std::vector<uint8_t> &header)
     return {ms(end - s_click), rc == QV_CANCELLED ? ms(end - s_answered) : ms(end - s_click)};
 }
 
+// Each build's median and range, and against a time when one is given.
 void printrow(const std::string &what, const std::vector<std::vector<double>> &times,
               const std::vector<build> &builds, double against)
 {
     std::printf("%-24s", what.c_str());
     for (size_t i = 0; i < builds.size(); ++i) {
         const spread s = summary(times[i]);
-        std::printf("  %8.1f ms (%6.1f-%6.1f) %5.2fx", s.median, s.low, s.high, s.median / against);
+        std::printf("  %8.1f ms (%6.1f-%6.1f)", s.median, s.low, s.high);
+        if (against > 0)
+            std::printf(" %5.2fx", s.median / against);
+        else
+            std::printf("       ");
     }
     if (builds.size() == 2)
         std::printf("  after/before %.2f", summary(times[0]).median / summary(times[1]).median);
@@ -359,8 +371,8 @@ int main(int argc, char **argv)
             clicks[i].push_back(l.click);
             answers[i].push_back(l.answer);
         }
-    printrow("click to return", clicks, builds, 1);
-    printrow("answer to return", answers, builds, 1);
+    printrow("click to return", clicks, builds, 0);
+    printrow("answer to return", answers, builds, 0);
 
     if (made)
         fs::remove_all(dir);
