@@ -24,15 +24,16 @@ void put32(uint8_t *at, uint32_t value)
         at[i] = static_cast<uint8_t>(value >> (8 * i));
 }
 
-// BLAKE2b-512 of the pieces, one after the other.
-void blake2b(uint8_t *digest, std::initializer_list<std::pair<const void *, size_t>> pieces)
+// BLAKE2b-512 of the pieces, one after the other. It fails only where the
+// algorithm is not there (FIPS mode), which the first hash finds out.
+gcry_error_t blake2b(uint8_t *digest, std::initializer_list<std::pair<const void *, size_t>> pieces)
 {
     gcry_buffer_t buffers[16] = {};
     size_t count = 0;
     for (const auto &[data, length] : pieces)
         if (length > 0)
             buffers[count++] = {length, 0, length, const_cast<void *>(data)};
-    gcry_md_hash_buffers(GCRY_MD_BLAKE2B_512, 0, digest, buffers, static_cast<int>(count));
+    return gcry_md_hash_buffers(GCRY_MD_BLAKE2B_512, 0, digest, buffers, static_cast<int>(count));
 }
 
 // H' for a 1024-byte output: 30 halves of chained digests and a last whole
@@ -151,8 +152,8 @@ instance::instance(const geometry &shape, block *memory)
 {
 }
 
-void instance::prehash(const uint8_t *password, size_t passwordlength, const uint8_t *salt, size_t saltlength,
-                       const uint8_t *data, size_t datalength)
+gcry_error_t instance::prehash(const uint8_t *password, size_t passwordlength, const uint8_t *salt,
+                               size_t saltlength, const uint8_t *data, size_t datalength)
 {
     uint8_t head[7 * 4], saltsize[4], keysize[4], datasize[4];
     const uint32_t fields[7] = {
@@ -163,13 +164,13 @@ void instance::prehash(const uint8_t *password, size_t passwordlength, const uin
     put32(saltsize, static_cast<uint32_t>(saltlength));
     put32(keysize, 0);
     put32(datasize, static_cast<uint32_t>(datalength));
-    blake2b(h0.data(), {{head, sizeof head},
-                        {password, passwordlength},
-                        {saltsize, 4},
-                        {salt, saltlength},
-                        {keysize, 4},
-                        {datasize, 4},
-                        {data, datalength}});
+    return blake2b(h0.data(), {{head, sizeof head},
+                               {password, passwordlength},
+                               {saltsize, 4},
+                               {salt, saltlength},
+                               {keysize, 4},
+                               {datasize, 4},
+                               {data, datalength}});
 }
 
 void instance::firstblocks(uint32_t lane)
@@ -211,16 +212,23 @@ bool instance::fill(uint32_t pass, uint32_t slice, uint32_t lane, const std::ato
     uint32_t i = 0;
     if (pass == 0 && slice == 0) {
         firstblocks(lane);
-        reached[lane] = 2;
         if (independent)
             nextaddresses();
         i = 2;
     }
+    // What a wipe must clear, once for the segment: the lanes' counters
+    // share a cache line.
+    const auto written = [&](uint32_t upto) {
+        if (pass == 0)
+            reached[lane] = uint64_t{slice} * segment + upto;
+    };
     uint64_t current = lane * lanelength + slice * segment + i;
     uint64_t previous = current % lanelength ? current - 1 : current + lanelength - 1;
     for (; i < segment; ++i, ++current, ++previous) {
-        if (i % stopcheck == 0 && stop.load(std::memory_order_relaxed))
+        if (i % stopcheck == 0 && stop.load(std::memory_order_relaxed)) {
+            written(i);
             return false;
+        }
         if (current % lanelength == 1)
             previous = current - 1;
         uint64_t pseudo;
@@ -236,9 +244,8 @@ bool instance::fill(uint32_t pass, uint32_t slice, uint32_t lane, const std::ato
         const uint64_t index =
             referenceindex(shape, pass, slice, i, static_cast<uint32_t>(pseudo), referencelane == lane);
         compress(memory[previous], memory[referencelane * lanelength + index], memory[current], pass == 0);
-        if (pass == 0)
-            reached[lane] = current - lane * lanelength + 1;
     }
+    written(segment);
     return true;
 }
 

@@ -11,6 +11,8 @@
 #include "kdf.h"
 #include "secret.h"
 
+#include <gcrypt.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -49,8 +51,9 @@ public:
     instance(const geometry &shape, block *memory);
 
     // H0 from the inputs: the password, the salt and the associated data.
-    void prehash(const uint8_t *password, size_t passwordlength, const uint8_t *salt, size_t saltlength,
-                 const uint8_t *data, size_t datalength);
+    // Non-zero when libgcrypt has no BLAKE2b.
+    gcry_error_t prehash(const uint8_t *password, size_t passwordlength, const uint8_t *salt,
+                         size_t saltlength, const uint8_t *data, size_t datalength);
     // Fills segment slice of lane in pass, the lane's first two blocks
     // included at the very start. False when stop was seen first.
     bool fill(uint32_t pass, uint32_t slice, uint32_t lane, const std::atomic<bool> &stop);

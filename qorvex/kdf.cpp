@@ -1,6 +1,7 @@
 #include "kdf.h"
 
 #include "argon2.h"
+#include "crypto.h"
 #include "largememory.h"
 #include "progress.h"
 #include "qorvex.h"
@@ -70,8 +71,10 @@ int argon2id(const secret &password, const uint8_t *salt, size_t saltlength, con
         secret passphrase(password.size() + 1);
         passphrase.data()[0] = 'P';
         std::memcpy(passphrase.data() + 1, password.data(), password.size());
-        work.prehash(passphrase.data(), passphrase.size(), salt, saltlength,
-                     reinterpret_cast<const uint8_t *>(context), std::strlen(context));
+        if (const gcry_error_t error =
+                work.prehash(passphrase.data(), passphrase.size(), salt, saltlength,
+                             reinterpret_cast<const uint8_t *>(context), std::strlen(context)))
+            return crypto::failure(error, QV_INVALID_DATA);
     }
 
     // Each lane's memory is faulted in, written and wiped on a worker: only

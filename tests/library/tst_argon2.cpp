@@ -2,8 +2,10 @@
 // inputs, which every file written before was encoded with: memory sizes
 // that do and do not divide into whole segments, one to sixteen lanes on
 // fewer or more threads, up to four passes, the empty password.
+#include "argon2.h"
 #include "crypto.h"
 #include "kdf.h"
+#include "largememory.h"
 #include "progress.h"
 #include "workerpool.h"
 
@@ -11,6 +13,7 @@
 
 #include <QTest>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -90,6 +93,36 @@ private slots:
             QCOMPARE(expected.size(), qsizetype(qv::kdflength));
             QCOMPARE(library(pw, salt, context, params, threads).toHex(), expected.toHex());
         }
+    }
+
+    // The wipe clears every block that was written, also when the work
+    // stopped part-way through the first pass, and only those.
+    void wipe()
+    {
+        const qv::argon2::geometry shape(qv::kdfparams{1024, 2, 4});
+        const size_t bytes = shape.blocks * qv::argon2::blockbytes;
+        qv::largememory memory(bytes);
+        QVERIFY(memory.data());
+        const auto begin = static_cast<const uint8_t *>(memory.data());
+        const auto zero = [&](uint64_t from, uint64_t to) {
+            return std::all_of(begin + from * qv::argon2::blockbytes, begin + to * qv::argon2::blockbytes,
+                               [](uint8_t b) { return b == 0; });
+        };
+        qv::argon2::instance work(shape, static_cast<qv::argon2::block *>(memory.data()));
+        QCOMPARE(work.prehash(reinterpret_cast<const uint8_t *>("pw"), 2,
+                              reinterpret_cast<const uint8_t *>("salt"), 4, nullptr, 0),
+                 0u);
+        std::atomic<bool> stop = false;
+        for (uint32_t lane = 0; lane < shape.lanes; ++lane)
+            QVERIFY(work.fill(0, 0, lane, stop));
+        QVERIFY(work.fill(0, 1, 0, stop));
+        stop = true;
+        QVERIFY(!work.fill(0, 1, 1, stop));
+        QVERIFY(!zero(0, 2 * shape.segmentlength));
+        QVERIFY(zero(2 * shape.segmentlength, shape.lanelength));
+        for (uint32_t lane = 0; lane < shape.lanes; ++lane)
+            work.wipe(lane);
+        QVERIFY(zero(0, shape.blocks));
     }
 };
 
