@@ -19,3 +19,16 @@ if(WIN32)
   target_link_options(testbench_common INTERFACE
     "$<$<NOT:$<BOOL:$<TARGET_PROPERTY:TESTBENCH_SHARED_RUNTIME>>>:-static>")
 endif()
+
+# testbench_qt_runtime(<target>): a binary on Qt. On Windows it shares the
+# runtime DLLs with Qt (TESTBENCH_SHARED_RUNTIME above), and a program gets
+# Qt's DLLs and plugins copied beside it (cmake/WindowsRuntime.cmake).
+function(testbench_qt_runtime target)
+  if(WIN32)
+    set_target_properties(${target} PROPERTIES TESTBENCH_SHARED_RUNTIME ON)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      add_dependencies(${target} windowsruntime)
+    endif()
+  endif()
+endfunction()

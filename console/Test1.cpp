@@ -1,6 +1,6 @@
 #include "Test1.h"
-#include "Test1names.h"
-#include "Test1text.h"
+#include "names.h"
+#include "starttext.h"
 
 #include "Test1state.h"
 #include "cancelkey.h"
@@ -14,7 +14,6 @@
 #include "platform.h"
 #include "revealtoggle.h"
 #include "textview.h"
-#include "ui_Test1.h"
 #include "windowfit.h"
 
 #include <QCloseEvent>
@@ -39,33 +38,11 @@ void releasestate()
     resultbuffer = QByteArray();
 }
 
-TForm1::TForm1(QWidget *parent) : QWidget(parent), ui(std::make_unique<Ui::TForm1>())
+TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
     Q_INIT_RESOURCE(testbench);
-    ui->setupUi(this);
-    Button1 = ui->Button1;
-    Button10 = ui->Button10;
-    Button2 = ui->Button2;
-    Button3 = ui->Button3;
-    Button4 = ui->Button4;
-    Button5 = ui->Button5;
-    Button6 = ui->Button6;
-    Button7 = ui->Button7;
-    Button8 = ui->Button8;
-    Button9 = ui->Button9;
-    CheckBox1 = ui->CheckBox1;
-    Edit1 = ui->Edit1;
-    Edit2 = ui->Edit2;
-    Edit3 = ui->Edit3;
-    Edit4 = ui->Edit4;
-    Label1 = ui->Label1;
-    Label2 = ui->Label2;
-    Label3 = ui->Label3;
-    Memo1 = ui->Memo1;
-    Memo2 = ui->Memo2;
-    Memo3 = ui->Memo3;
+    setupUi(this);
     OpenDialog1 = new TOpenDialog(this);
-    ProgressBar1 = ui->ProgressBar1;
     // Fusion strokes animated stripes across the filled part, about 0.5 ms
     // a repaint: several per cent of a library call that reports every 30 ms.
     // The Windows style fills plain blocks in a few tens of microseconds.

@@ -3,9 +3,14 @@
 // and the members through which operations run in the frame.
 #pragma once
 
+// clang-format off
+// Button 1 "Encode File", 2 "Delete File", 3 "Cancel", 4 "Decode File", 5 "Encode Stream", 6 "Decode Stream", 7 "Ecode Memory", 8 "Decode Memory", 9 "File" (Edit1), 10 "File" (Edit2)
+// clang-format on
+
 #include "Test1frame.h"
 #include "qorvex.h"
 #include "reportformat.h"
+#include "ui_Test1.h"
 
 #include <QString>
 #include <QWidget>
@@ -14,22 +19,12 @@
 #include <string>
 #include <string_view>
 
-class QCheckBox;
 class QCloseEvent;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class TMemo;
 class TOpenDialog;
-class textview;
 enum class enablerule;
 
-namespace Ui {
-class TForm1;
-}
-
-class TForm1 : public QWidget
+// The design's controls are members of Ui::TForm1, named as the design names them.
+class TForm1 : public QWidget, public Ui::TForm1
 {
     Q_OBJECT
 
@@ -38,29 +33,7 @@ public:
     explicit TForm1(QWidget *parent = nullptr);
     ~TForm1() override;
 
-    QPushButton *Button1;
-    QPushButton *Button10;
-    QPushButton *Button2;
-    QPushButton *Button3;
-    QPushButton *Button4;
-    QPushButton *Button5;
-    QPushButton *Button6;
-    QPushButton *Button7;
-    QPushButton *Button8;
-    QPushButton *Button9;
-    QCheckBox *CheckBox1;
-    QLineEdit *Edit1;
-    QLineEdit *Edit2;
-    QLineEdit *Edit3;
-    QLineEdit *Edit4;
-    QLabel *Label1;
-    QLabel *Label2;
-    QLabel *Label3;
-    TMemo *Memo1;
-    textview *Memo2;
-    TMemo *Memo3;
     TOpenDialog *OpenDialog1;
-    QProgressBar *ProgressBar1;
 
     void FormCreate();
     void FormClose(QCloseEvent *event);
@@ -133,7 +106,6 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    std::unique_ptr<Ui::TForm1> ui;
     // From setbusy to the next refreshcontrols: a text change then leaves
     // the inputs locked, so nothing can start a second operation.
     bool locked = false;

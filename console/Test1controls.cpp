@@ -13,24 +13,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-std::array<controlrule, 15> controlrules(const TForm1 &form)
+std::vector<controlrule> controlrules(const TForm1 &form)
 {
     using enum enablerule;
-    return {{{form.CheckBox1, always},
-             {form.Edit1, always},
-             {form.Button9, always},
-             {form.Edit3, always},
-             {form.Button1, edit1file},
-             {form.Edit4, always},
-             {form.Button4, edit3encoded},
-             {form.Edit2, always},
-             {form.Button10, always},
-             {form.Button2, edit2file},
-             {form.Button5, memo1text},
-             {form.Button6, decodeinputs},
-             {form.Button7, memo1text},
-             {form.Button8, decodeinputs},
-             {form.Button3, callbackon}}};
+    return {
+        {form.CheckBox1, always},     {form.Edit1, always},         {form.Button9, always},
+        {form.Edit3, always},         {form.Button1, edit1file},    {form.Edit4, always},
+        {form.Button4, edit3encoded}, {form.Edit2, always},         {form.Button10, always},
+        {form.Button2, edit2file},    {form.Button5, memo1text},    {form.Button6, decodeinputs},
+        {form.Button7, memo1text},    {form.Button8, decodeinputs}, {form.Button3, callbackon},
+    };
 }
 
 bool TForm1::enabledby(enablerule rule)

@@ -3,7 +3,7 @@
 // locks them in the same order, all but the one whose rule is the callback.
 #pragma once
 
-#include <array>
+#include <vector>
 
 class QWidget;
 class TForm1;
@@ -31,4 +31,4 @@ struct controlrule
     enablerule rule;
 };
 
-std::array<controlrule, 15> controlrules(const TForm1 &form);
+std::vector<controlrule> controlrules(const TForm1 &form);

@@ -2,7 +2,7 @@
 // in the operation frame.
 #include "Test1.h"
 #include "Test1frame.h"
-#include "Test1names.h"
+#include "names.h"
 
 #include "Test1state.h"
 #include "convert.h"
@@ -79,11 +79,11 @@ void TForm1::Button1Click()
             const QString destination = Edit3->text();
             const QString password = Edit4->text();
             const int64_t size = getfilesize(toutf16(Edit1->text()));
-            addinputlines(*this, core::operation::encodefile, Edit1->text(), size);
+            addinputlines(*this, core::operation::encodefile_qv, Edit1->text(), size);
             const qv_progress callback = choosecallback();
             code = callfilefunction(&encodefile_qv, source, destination, password, callback);
             addlogline(core::nameline("Encoded Filename: ", toutf8(Edit3->text())));
-            addtiminglines(static_cast<double>(size), code, core::operation::encodefile);
+            addtiminglines(static_cast<double>(size), code, core::operation::encodefile_qv);
         },
         [&] { finishoperation(code); });
 }
@@ -96,7 +96,7 @@ void TForm1::Button2Click()
     beginoperation();
     // Taken before the call: the size of the file that is then deleted.
     const int64_t size = getfilesize(toutf16(Edit2->text()));
-    addinputlines(*this, core::operation::deletefile, Edit2->text(), size);
+    addinputlines(*this, core::operation::deletefile_qv, Edit2->text(), size);
     const qv_progress callback = choosecallback();
     showhourglass();
     QCoreApplication::processEvents();
@@ -108,7 +108,7 @@ void TForm1::Button2Click()
             starttick = tickclock::now();
             code = deletefile_qv(librarytext(path), callback);
             endtick = tickclock::now();
-            addtiminglines(static_cast<double>(size), code, core::operation::deletefile);
+            addtiminglines(static_cast<double>(size), code, core::operation::deletefile_qv);
         },
         [&] { finishoperation(code); });
 }
@@ -131,7 +131,7 @@ void TForm1::Button4Click()
     setbusy();
     QCoreApplication::processEvents();
     const int64_t size = getfilesize(toutf16(Edit3->text()));
-    addinputlines(*this, core::operation::decodefile, Edit3->text(), size);
+    addinputlines(*this, core::operation::decodefile_qv, Edit3->text(), size);
     const qv_progress callback = choosecallback();
     showhourglass();
     QCoreApplication::processEvents();
@@ -143,7 +143,7 @@ void TForm1::Button4Click()
             const QString password = Edit4->text();
             code = callfilefunction(&decodefile_qv, source, destination, password, callback);
             addlogline(core::nameline("Decoded Filename: ", toutf8(Edit1->text())));
-            addtiminglines(static_cast<double>(size), code, core::operation::decodefile);
+            addtiminglines(static_cast<double>(size), code, core::operation::decodefile_qv);
         },
         [&] { finishoperation(code); });
 }

@@ -75,7 +75,7 @@ void TForm1::Button7Click()
     if (!scope)
         return;
     runmemoryoperation(
-        *this, core::operation::encodememory, &encodeMemory_qv, 1, [this] { return Memo1->text(); },
+        *this, core::operation::encodeMemory_qv, &encodeMemory_qv, 1, [this] { return Memo1->text(); },
         [this](const QByteArray &output) {
             resultbuffer = output;
             showencoded(*Memo2, resultbuffer);
@@ -89,6 +89,6 @@ void TForm1::Button8Click()
         return;
     // Its own copy: the input stays what it was, whatever runs during the call.
     runmemoryoperation(
-        *this, core::operation::decodememory, &decodeMemory_qv, 2, [] { return resultbuffer; },
+        *this, core::operation::decodeMemory_qv, &decodeMemory_qv, 2, [] { return resultbuffer; },
         [this](const QByteArray &output) { Memo2->setText(output); });
 }

@@ -93,7 +93,7 @@ void TForm1::Button5Click()
     runstreamoperation(*this, [this](qv_stream *&input, qv_stream *&output, int32_t &code) {
         Memo2->clear();
         const QString password = Edit4->text();
-        resultbuffer = runstreams(*this, core::operation::encodestream, &encodeStream_qv, password, input,
+        resultbuffer = runstreams(*this, core::operation::encodeStream_qv, &encodeStream_qv, password, input,
                                   output, code, Memo1->text());
         showencoded(*Memo2, resultbuffer);
     });
@@ -107,7 +107,7 @@ void TForm1::Button6Click()
     Memo2->clear();
     const QString password = Edit4->text();
     runstreamoperation(*this, [this, &password](qv_stream *&input, qv_stream *&output, int32_t &code) {
-        Memo2->setText(runstreams(*this, core::operation::decodestream, &decodeStream_qv, password, input,
+        Memo2->setText(runstreams(*this, core::operation::decodeStream_qv, &decodeStream_qv, password, input,
                                   output, code, resultbuffer));
     });
 }

@@ -3,11 +3,11 @@
 // libqorvex.so.1, or without one of its functions, the program does not start.
 #include "Test1.h"
 #include "Test1state.h"
-#include "Test1text.h"
 #include "commandline.h"
 #include "fontwarnings.h"
 #include "memo.h"
 #include "showprobe.h"
+#include "starttext.h"
 
 #include <QApplication>
 #include <QIcon>

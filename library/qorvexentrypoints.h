@@ -9,6 +9,12 @@
  * function is added here and where it is built, used or tested. A macro that
  * needs only the name takes (name, ...).
  * The build reads the names with a regular expression: keep one X(...) a line.
+ *
+ * QORVEX_SHAPE(M, name, family, direction) expands M(name, result,
+ * (parameters), (arguments)) with the signature that the functions of that
+ * family and direction share, so that a library made of the list (a fake, a
+ * wrapper) defines them all from it. Each shape is checked against qorvex.h
+ * wherever a function is defined with it.
  */
 #ifndef QORVEXENTRYPOINTS_H
 #define QORVEXENTRYPOINTS_H
@@ -21,6 +27,26 @@
     X(decodeStream_qv, stream, decode)                                                                       \
     X(encodeMemory_qv, memory, encode)                                                                       \
     X(decodeMemory_qv, memory, decode)
+
+#define QORVEX_SHAPE(M, name, family, direction) QORVEX_SHAPE_##family##_##direction(M, name)
+#define QORVEX_SHAPE_file_encode(M, name)                                                                    \
+    M(name, int32_t,                                                                                         \
+      (const char16_t *source, const char16_t *destination, const char16_t *password, qv_progress callback), \
+      (source, destination, password, callback))
+#define QORVEX_SHAPE_file_decode QORVEX_SHAPE_file_encode
+#define QORVEX_SHAPE_file_remove(M, name)                                                                    \
+    M(name, uint32_t, (const char16_t *path, qv_progress callback), (path, callback))
+#define QORVEX_SHAPE_stream_encode(M, name)                                                                  \
+    M(name, int32_t,                                                                                         \
+      (qv_stream * *input, qv_stream * *output, const char16_t *password, qv_progress callback),             \
+      (input, output, password, callback))
+#define QORVEX_SHAPE_stream_decode QORVEX_SHAPE_stream_encode
+#define QORVEX_SHAPE_memory_encode(M, name)                                                                  \
+    M(name, int32_t,                                                                                         \
+      (const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,                     \
+       qv_progress callback),                                                                                \
+      (input, output, length, password, callback))
+#define QORVEX_SHAPE_memory_decode QORVEX_SHAPE_memory_encode
 
 #ifdef __cplusplus
 #include <array>

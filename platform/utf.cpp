@@ -3,8 +3,8 @@
 // Windows test compares it with WideCharToMultiByte into code page 65001).
 // Written by hand because the libraries at hand do not replace lone
 // surrogates with U+FFFD: iconv rejects them, std::codecvt is deprecated
-// and Qt, kept out of this layer anyway, turns them into "?".
-// Kept apart from the library's converter on purpose, so the real DLL can replace the library.
+// and Qt, kept out of this layer anyway, turns them into "?". Not the
+// stand-in library's converter: the real DLL replaces the stand-in.
 #include "platform.h"
 
 namespace platform {

@@ -21,7 +21,7 @@ const bytes &context::encodedsample()
         const int32_t rc = qv.encodeStream_qv(&input, &output, password.c_str(), nullptr);
         if (rc != QV_SUCCESS)
             throw std::runtime_error("encodeStream_qv gave " + code(rc) + " making the input");
-        encoded = std::move(out.data);
+        encoded = std::move(out.bytes);
     }
     return *encoded;
 }

@@ -23,7 +23,7 @@ std::string streamdecode(context &c, const bytes &input, const std::u16string &p
     qv_stream *inp = &in, *outp = &out;
     const int32_t rc = c.qv.decodeStream_qv(&inp, &outp, password.c_str(), nullptr);
     return code(rc) + ", " +
-           (out.data.empty() ? nooutput : std::to_string(out.data.size()) + " bytes written");
+           (out.bytes.empty() ? nooutput : std::to_string(out.bytes.size()) + " bytes written");
 }
 
 struct damage

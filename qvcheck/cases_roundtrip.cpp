@@ -40,16 +40,16 @@ observation streamtrip(context &c, size_t size)
 {
     const bytes original = content(size, size + 1);
     memorystream in(original), out;
-    in.position = int64_t(in.data.size());
+    in.position = int64_t(in.bytes.size());
     qv_stream *input = &in, *output = &out;
     const int32_t encoding = c.qv.encodeStream_qv(&input, &output, c.password.c_str(), nullptr);
     bool kept = input == &in && output == &out;
-    memorystream back(out.data), result;
-    back.position = int64_t(back.data.size() / 2);
+    memorystream back(out.bytes), result;
+    back.position = int64_t(back.bytes.size() / 2);
     qv_stream *encodedin = &back, *decodedout = &result;
     const int32_t decoding = c.qv.decodeStream_qv(&encodedin, &decodedout, c.password.c_str(), nullptr);
     kept = kept && encodedin == &back && decodedout == &result;
-    return {code(encoding) + ", " + code(decoding) + ", " + compared(result.data, original) +
+    return {code(encoding) + ", " + code(decoding) + ", " + compared(result.bytes, original) +
                 (kept ? ", streams kept" : ", streams replaced"),
             ""};
 }
@@ -106,7 +106,7 @@ observation streamheader(context &c)
     memorystream in, out;
     qv_stream *input = &in, *output = &out;
     const int32_t rc = c.qv.encodeStream_qv(&input, &output, c.password.c_str(), nullptr);
-    return {code(rc) + ", " + headerfacts(out.data), ""};
+    return {code(rc) + ", " + headerfacts(out.bytes), ""};
 }
 
 observation deterministic(context &c)

@@ -76,50 +76,6 @@ std::string compared(const bytes &got, const bytes &wanted)
 }
 
 namespace {
-
-memorystream &self(qv_stream *stream)
-{
-    return *static_cast<memorystream *>(stream);
-}
-
-} // namespace
-
-memorystream::memorystream(bytes initial) : qv_stream{}, data(std::move(initial))
-{
-    read = [](qv_stream *stream, void *buffer, int64_t count) -> int64_t {
-        memorystream &s = self(stream);
-        if (count < 0)
-            return -1;
-        const int64_t n = std::clamp<int64_t>(int64_t(s.data.size()) - s.position, 0, count);
-        if (n > 0)
-            std::memcpy(buffer, s.data.data() + s.position, size_t(n));
-        s.position += n;
-        return n;
-    };
-    write = [](qv_stream *stream, const void *buffer, int64_t count) -> int64_t {
-        memorystream &s = self(stream);
-        if (count < 0)
-            return -1;
-        if (s.data.size() < size_t(s.position + count))
-            s.data.resize(size_t(s.position + count));
-        if (count > 0)
-            std::memcpy(s.data.data() + s.position, buffer, size_t(count));
-        s.position += count;
-        return count;
-    };
-    seek = [](qv_stream *stream, int64_t offset, int origin) -> int64_t {
-        memorystream &s = self(stream);
-        const int64_t base = origin == QV_SEEK_SET   ? 0
-                             : origin == QV_SEEK_CUR ? s.position
-                                                     : int64_t(s.data.size());
-        if (base + offset < 0)
-            return -1;
-        return s.position = base + offset;
-    };
-    size = [](qv_stream *stream) -> int64_t { return int64_t(self(stream).data.size()); };
-}
-
-namespace {
 // The callback has no user data: the record of the call that runs now.
 progressrecord *current = nullptr;
 } // namespace

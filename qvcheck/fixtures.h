@@ -2,6 +2,7 @@
 // in-memory stream and a record of the progress calls.
 #pragma once
 
+#include "bytestream.h"
 #include "qorvex.h"
 
 #include <chrono>
@@ -41,13 +42,7 @@ std::string joined(const std::vector<std::string> &names);
 std::string compared(const bytes &got, const bytes &wanted);
 
 // A growable in-memory stream, as the console hands them over.
-struct memorystream : qv_stream
-{
-    bytes data;
-    int64_t position = 0;
-
-    explicit memorystream(bytes initial = {});
-};
+using memorystream = qv::bytestream<bytes>;
 
 // Every progress call, with a rule that may answer cancel and a delay that
 // stands for a slow window redraw. One record at a time is current.

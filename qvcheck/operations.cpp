@@ -52,11 +52,11 @@ callresult invoke(context &c, operation op, const bytes &input, qv_progress call
         break;
     case operation::encodestream:
         result.rc = c.qv.encodeStream_qv(&inp, &outp, password, callback);
-        result.output = std::move(out.data);
+        result.output = std::move(out.bytes);
         break;
     case operation::decodestream:
         result.rc = c.qv.decodeStream_qv(&inp, &outp, password, callback);
-        result.output = std::move(out.data);
+        result.output = std::move(out.bytes);
         break;
     case operation::encodememory:
         result.rc = c.qv.encodeMemory_qv(input.data(), buffer.data(), length, password, callback);

@@ -1,10 +1,11 @@
 #include "system.h"
 #include "text.h"
 
+#include "lockholder.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace qvcheck::sys {
@@ -56,49 +57,16 @@ std::u16string utf16(const std::filesystem::path &path)
 
 struct foreignlock::child
 {
-    pid_t pid = -1;
-    int release = -1;
+    explicit child(const std::string &path) : lock(path) {}
+    testing::foreignlock lock;
 };
 
-foreignlock::foreignlock(const std::filesystem::path &path) : holder(std::make_unique<child>())
+foreignlock::foreignlock(const std::filesystem::path &path) : holder(std::make_unique<child>(path.native()))
 {
-    int ready[2], done[2];
-    if (pipe(ready) != 0)
-        return;
-    if (pipe(done) != 0) {
-        close(ready[0]);
-        close(ready[1]);
-        return;
-    }
-    const std::string name = path.native();
-    holder->pid = fork();
-    if (holder->pid == 0) {
-        // Only async-signal-safe calls after fork. The child keeps no write
-        // end of done, so that the parent's close ends its wait.
-        close(ready[0]);
-        close(done[1]);
-        const int fd = open(name.c_str(), O_RDONLY);
-        const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? '1' : '0';
-        char byte;
-        if (write(ready[1], &ok, 1) == 1)
-            (void)!read(done[0], &byte, 1);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(done[0]);
-    holder->release = done[1];
-    char ok = '0';
-    got = holder->pid > 0 && read(ready[0], &ok, 1) == 1 && ok == '1';
-    close(ready[0]);
+    got = holder->lock.held();
 }
 
-foreignlock::~foreignlock()
-{
-    if (holder->release >= 0)
-        close(holder->release);
-    if (holder->pid > 0)
-        waitpid(holder->pid, nullptr, 0);
-}
+foreignlock::~foreignlock() = default;
 
 int holdlock(const std::filesystem::path &path)
 {

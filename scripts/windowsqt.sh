@@ -61,6 +61,11 @@ fi
 mkdir -p "$work" "$logs"
 exec 9>"$home/lock"
 flock 9 # one build per folder at a time; a second run waits, then reuses it
+if [ -f "$home/complete" ]; then
+  say "reusing $prefix, built while this run waited"
+  echo "$prefix"
+  exit 0
+fi
 
 # Sets cpu to the processor time (user and system) that the finished steps
 # took, in whole seconds: the figure that tells how long a machine with fewer
@@ -135,28 +140,16 @@ fetch_sources() {
   mv "$work/src.partial" "$work/src"
 }
 
-# Qt links the compiler's runtime DLLs (libstdc++, libgcc_s, winpthread);
-# the programs on it link the same DLLs, so that one C++ runtime serves both.
-write_toolchain() {
-  cat >"$home/toolchain.cmake" <<EOF
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER ${triplet}-gcc-posix)
-set(CMAKE_CXX_COMPILER ${triplet}-g++-posix)
-set(CMAKE_RC_COMPILER ${triplet}-windres)
-set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-EOF
-}
+# The project's own toolchain file: the posix compilers, whose runtime DLLs
+# (libstdc++, libgcc_s, winpthread) Qt links, so that the programs on it
+# share one C++ runtime with it. It is not part of the cache key: what it
+# adds for the project (pkg-config, wine) changes nothing in Qt's build.
+toolchain=$(cd "$(dirname "$0")/.." && pwd)/cmake/mingw-w64-x86_64.cmake
 
 configure_qt() {
-  write_toolchain
   rm -rf "$work/qtbase-build"
   cmake -G Ninja -S "$(echo "$work"/src/qt6-base-*/)" -B "$work/qtbase-build" \
-    -DCMAKE_TOOLCHAIN_FILE="$home/toolchain.cmake" \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_INSTALL_PREFIX="$prefix" \
     -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR="$hostcmake" \
     "${qtoptions[@]}"

@@ -17,6 +17,7 @@
 //   cmake --build /tmp/before/build --target qorvex
 //   kdfbench --before /tmp/before/build/qorvex/libqorvex.so.1
 #include "argon2.h"
+#include "bytestream.h"
 #include "crypto.h"
 #include "kdf.h"
 #include "largememory.h"
@@ -97,38 +98,7 @@ std::string besidethis()
     return (tree / "qorvex" / "libqorvex.so.1").string();
 }
 
-struct bytesstream : qv_stream
-{
-    std::vector<uint8_t> bytes;
-    int64_t position = 0;
-
-    bytesstream() : qv_stream{}
-    {
-        read = [](qv_stream *s, void *buffer, int64_t count) -> int64_t {
-            auto &self = *static_cast<bytesstream *>(s);
-            const int64_t n = std::min<int64_t>(count, int64_t(self.bytes.size()) - self.position);
-            std::memcpy(buffer, self.bytes.data() + self.position, size_t(n));
-            self.position += n;
-            return n;
-        };
-        write = [](qv_stream *s, const void *buffer, int64_t count) -> int64_t {
-            auto &self = *static_cast<bytesstream *>(s);
-            if (size_t(self.position + count) > self.bytes.size())
-                self.bytes.resize(size_t(self.position + count));
-            std::memcpy(self.bytes.data() + self.position, buffer, size_t(count));
-            self.position += count;
-            return count;
-        };
-        seek = [](qv_stream *s, int64_t offset, int origin) -> int64_t {
-            auto &self = *static_cast<bytesstream *>(s);
-            const int64_t base = origin == QV_SEEK_SET   ? 0
-                                 : origin == QV_SEEK_CUR ? self.position
-                                                         : int64_t(self.bytes.size());
-            return self.position = base + offset;
-        };
-        size = [](qv_stream *s) -> int64_t { return int64_t(static_cast<bytesstream *>(s)->bytes.size()); };
-    }
-};
+using bytesstream = qv::bytestream<std::vector<uint8_t>>;
 
 const char16_t *password = u"benchmark";
 
@@ -213,8 +183,7 @@ std::vector<std::pair<std::string, call>> calls(const fs::path &dir)
             return timed([&] { return b.encodefile_qv(from.c_str(), to.c_str(), password, nullptr); });
         });
         table.emplace_back("encode stream, " + std::to_string(size) + " B", [=](const build &b) {
-            bytesstream in, out;
-            in.bytes.assign(size_t(size), 'x');
+            bytesstream in(std::vector<uint8_t>(size_t(size), 'x')), out;
             qv_stream *inp = &in, *outp = &out;
             return timed([&] { return b.encodeStream_qv(&inp, &outp, password, nullptr); });
         });
@@ -256,8 +225,7 @@ struct latency
 
 latency cancellatency(const build &b, const std::vector<uint8_t> &header)
 {
-    bytesstream in, out;
-    in.bytes = header;
+    bytesstream in(header), out;
     qv_stream *inp = &in, *outp = &out;
     const auto start = clock::now();
     s_click = start + std::chrono::milliseconds(100);

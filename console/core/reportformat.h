@@ -1,8 +1,11 @@
 // The report block that every operation appends to the log, without Qt: one
-// table of the seven operations (their header, size line and closing line)
+// table of the operations (their header, size line and closing line)
 // and the builders of the lines (reportformat.cpp).
 #pragma once
 
+#include "qorvexentrypoints.h"
+
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -10,19 +13,12 @@
 
 namespace core {
 
-enum class operation
-{
-    encodefile,
-    deletefile,
-    decodefile,
-    encodestream,
-    decodestream,
-    encodememory,
-    decodememory
-};
+// The library's entry points (qorvexentrypoints.h) are the operations.
+using operation = qv::entrypoint;
 
 struct reportformat
 {
+    operation which;
     // The header: before "=", a blank, the name, a blank, after "=".
     std::string_view name;
     int before;
@@ -33,18 +29,20 @@ struct reportformat
     int closinglength;
 };
 
-// In the order of the enumeration. The widths differ from one operation to
-// the next, and the log keeps them as they have always been.
+// One row an entry point, in the list's order. The widths differ from one
+// operation to the next, and the log keeps them as they have always been.
 inline constexpr auto reports = std::to_array<reportformat>({
-    {"Encode File", 26, 23, "FileSize: ", 58},
-    {"Delete File", 25, 24, "FileSize: ", 59},
-    {"Decode File", 25, 25, "FileSize: ", 58},
-    {"Encode Stream", 26, 23, "Stream Size: ", 60},
-    {"Decode Stream", 26, 23, "Stream Size: ", 60},
-    {"Encode Memory", 26, 23, "Memory Size: ", 60},
-    {"Decode Memory", 26, 23, "Memory Size: ", 60},
+    {operation::encodefile_qv, "Encode File", 26, 23, "FileSize: ", 58},
+    {operation::decodefile_qv, "Decode File", 25, 25, "FileSize: ", 58},
+    {operation::deletefile_qv, "Delete File", 25, 24, "FileSize: ", 59},
+    {operation::encodeStream_qv, "Encode Stream", 26, 23, "Stream Size: ", 60},
+    {operation::decodeStream_qv, "Decode Stream", 26, 23, "Stream Size: ", 60},
+    {operation::encodeMemory_qv, "Encode Memory", 26, 23, "Memory Size: ", 60},
+    {operation::decodeMemory_qv, "Decode Memory", 26, 23, "Memory Size: ", 60},
 });
-static_assert(reports.size() == static_cast<size_t>(operation::decodememory) + 1);
+static_assert(std::ranges::equal(reports, qv::entrypoints, {}, &reportformat::which,
+                                 &qv::entrypointinfo::which),
+              "one row an entry point, in the list's order");
 
 constexpr const reportformat &reportof(operation which)
 {

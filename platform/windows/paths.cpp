@@ -2,9 +2,9 @@
 
 namespace platform {
 
-// A drive's colon ends a folder part as well: "C:report.enc" is report.enc
-// in drive C's current folder.
-// Kept apart from the library's rule on purpose, so the real DLL can replace the library.
+// The console's own rule, not the stand-in library's, which the real DLL
+// replaces. A drive's colon ends a folder part as well: "C:report.enc" is
+// report.enc in drive C's current folder.
 bool ispathseparator(char c)
 {
     return c == '\\' || c == '/' || c == ':';

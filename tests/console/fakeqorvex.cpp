@@ -1,5 +1,7 @@
 #include "fakeqorvex.h"
 
+#include "qorvexentrypoints.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -102,6 +104,33 @@ int32_t memorycall(const char *function, const uint8_t *input, uint8_t *output, 
     return s_script.code;
 }
 
+// One overload a shape of the entry points, by their parameters.
+struct named
+{
+    const char *function;
+
+    int32_t operator()(const char16_t *source, const char16_t *destination, const char16_t *password,
+                       qv_progress callback) const
+    {
+        return filecall(function, source, destination, password, callback);
+    }
+    int32_t operator()(const char16_t *path, qv_progress callback) const
+    {
+        const char16_t none = 0;
+        return filecall(function, path, &none, &none, callback);
+    }
+    int32_t operator()(qv_stream **input, qv_stream **output, const char16_t *password,
+                       qv_progress callback) const
+    {
+        return streamcall(function, input, output, password, callback);
+    }
+    int32_t operator()(const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,
+                       qv_progress callback) const
+    {
+        return memorycall(function, input, output, length, password, callback);
+    }
+};
+
 } // namespace
 
 script &next()
@@ -122,45 +151,13 @@ void reset()
 
 } // namespace fakeqorvex
 
+// Every entry point of the list, each recorded under its own name.
+#define FAKE_DEFINE(name, result, parameters, arguments)                                                     \
+    result name parameters                                                                                   \
+    {                                                                                                        \
+        return static_cast<result>(fakeqorvex::named{#name} arguments);                                      \
+    }
+#define FAKE_ENTRYPOINT(name, family, direction) QORVEX_SHAPE(FAKE_DEFINE, name, family, direction)
 extern "C" {
-
-int32_t encodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
-                      qv_progress callback)
-{
-    return fakeqorvex::filecall(__func__, source, destination, password, callback);
-}
-
-int32_t decodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
-                      qv_progress callback)
-{
-    return fakeqorvex::filecall(__func__, source, destination, password, callback);
-}
-
-uint32_t deletefile_qv(const char16_t *path, qv_progress callback)
-{
-    const char16_t none = 0;
-    return static_cast<uint32_t>(fakeqorvex::filecall(__func__, path, &none, &none, callback));
-}
-
-int32_t encodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password, qv_progress callback)
-{
-    return fakeqorvex::streamcall(__func__, input, output, password, callback);
-}
-
-int32_t decodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password, qv_progress callback)
-{
-    return fakeqorvex::streamcall(__func__, input, output, password, callback);
-}
-
-int32_t encodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,
-                        qv_progress callback)
-{
-    return fakeqorvex::memorycall(__func__, input, output, length, password, callback);
-}
-
-int32_t decodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,
-                        qv_progress callback)
-{
-    return fakeqorvex::memorycall(__func__, input, output, length, password, callback);
-}
+QORVEX_ENTRYPOINTS(FAKE_ENTRYPOINT)
 }

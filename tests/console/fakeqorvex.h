@@ -1,6 +1,7 @@
-// A stand-in for the library's seven functions that tests script: the code
-// to return, the progress to report, whether to honour a cancel answer and
-// the output to write; and a record of what each call was given.
+// A stand-in for the library's functions, every one of qorvexentrypoints.h,
+// that tests script: the code to return, the progress to report, whether to
+// honour a cancel answer and the output to write; and a record of what each
+// call was given.
 #pragma once
 
 #include "qorvex.h"

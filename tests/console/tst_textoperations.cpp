@@ -2,7 +2,7 @@
 // library: their size lines and log blocks, the masked display of an
 // encode's output, what Memo2 shows, and how resultbuffer hands an encode's
 // bytes to the decodes of either pair.
-#include "Test1text.h"
+#include "starttext.h"
 #include "textfixture.h"
 
 #include <QCheckBox>

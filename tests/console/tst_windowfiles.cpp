@@ -1,10 +1,10 @@
 // Choosing files, the derived output name, encoded-file recognition and file
 // sizes.
 #include "Test1.h"
-#include "Test1names.h"
 #include "Test1state.h"
 #include "convert.h"
 #include "memo.h"
+#include "names.h"
 #include "opendialog.h"
 #include "symboliclink.h"
 
@@ -156,16 +156,8 @@ void tst_windowfiles::addbackslash_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::newRow("empty stays empty") << QString() << QString();
-#ifdef Q_OS_WIN
-    // Only a final backslash is kept as it is: a slash or a colon gets one after it.
-    QTest::newRow("root") << u"\\"_s << u"\\"_s;
-    QTest::newRow("drive") << u"C:"_s << u"C:\\"_s;
-    QTest::newRow("drive root") << u"C:\\"_s << u"C:\\"_s;
-    QTest::newRow("folder") << u"D:\\data"_s << u"D:\\data\\"_s;
-    QTest::newRow("relative name") << u"data"_s << u"data\\"_s;
-    QTest::newRow("network share") << u"\\\\server\\share"_s << u"\\\\server\\share\\"_s;
-    QTest::newRow("ends in a slash") << u"D:/data/"_s << u"D:/data/\\"_s;
-#else
+    // The Windows rules are the core's, tested there.
+#ifndef Q_OS_WIN
     QTest::newRow("root") << u"/"_s << u"/"_s;
     QTest::newRow("folder") << u"/data"_s << u"/data/"_s;
     QTest::newRow("folder with separator") << u"/data/"_s << u"/data/"_s;
@@ -187,24 +179,11 @@ void tst_windowfiles::filechoice_data()
 {
     QTest::addColumn<QString>("chosen");
     QTest::addColumn<QString>("encoded");
-#ifdef Q_OS_WIN
-    // Backslash, slash and colon each end the folder part, which gets a
-    // backslash unless it ends in one.
-    QTest::newRow("file in a folder") << u"C:\\data\\report.bin"_s << u"C:\\data\\Encoded_report.bin"_s;
-    QTest::newRow("file at the root") << u"C:\\report.bin"_s << u"C:\\Encoded_report.bin"_s;
     QTest::newRow("no folder") << u"report.bin"_s << u"Encoded_report.bin"_s;
-    QTest::newRow("no dot") << u"C:\\data\\README"_s << u"C:\\data\\Encoded_README"_s;
-    QTest::newRow("dot in the folder") << u"C:\\a.b\\c"_s << u"C:\\a.b\\Encoded_c"_s;
-    QTest::newRow("drive, no folder") << u"C:report.bin"_s << u"C:\\Encoded_report.bin"_s;
-    QTest::newRow("slashes") << u"D:/data/report.bin"_s << u"D:/data/\\Encoded_report.bin"_s;
-    QTest::newRow("network share") << u"\\\\server\\share\\report.bin"_s
-                                   << u"\\\\server\\share\\Encoded_report.bin"_s;
-    QTest::newRow("beyond ASCII") << u"C:\\d\u00E4t\u00E4\\\u00DF\U0001F600.bin"_s
-                                  << u"C:\\d\u00E4t\u00E4\\Encoded_\u00DF\U0001F600.bin"_s;
-#else
+    // The Windows rules are the core's, tested there.
+#ifndef Q_OS_WIN
     QTest::newRow("file in a folder") << u"/data/report.bin"_s << u"/data/Encoded_report.bin"_s;
     QTest::newRow("file at the root") << u"/report.bin"_s << u"/Encoded_report.bin"_s;
-    QTest::newRow("no folder") << u"report.bin"_s << u"Encoded_report.bin"_s;
     QTest::newRow("no dot") << u"/data/README"_s << u"/data/Encoded_README"_s;
     QTest::newRow("dot in the folder") << u"/a.b/c"_s << u"/a.b/Encoded_c"_s;
     QTest::newRow("backslash and colon in names")

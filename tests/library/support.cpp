@@ -55,16 +55,47 @@ QStringList entries(const QString &folder)
                                   QDir::Name);
 }
 
+namespace {
+
+// One overload a shape of the entry points.
+int invoke(int32_t (*function)(const char16_t *, const char16_t *, const char16_t *, qv_progress),
+           callinputs &c)
+{
+    return function(c.source.c_str(), c.destination.c_str(), c.password.c_str(), c.callback);
+}
+int invoke(uint32_t (*function)(const char16_t *, qv_progress), callinputs &c)
+{
+    return static_cast<int>(function(c.source.c_str(), c.callback));
+}
+int invoke(int32_t (*function)(qv_stream **, qv_stream **, const char16_t *, qv_progress), callinputs &c)
+{
+    return function(&c.input, &c.output, c.password.c_str(), c.callback);
+}
+int invoke(int32_t (*function)(const uint8_t *, uint8_t *, uint32_t, const char16_t *, qv_progress),
+           callinputs &c)
+{
+    return function(c.in, c.out, c.length, c.password.c_str(), c.callback);
+}
+
+} // namespace
+
+int call(qv::entrypoint which, callinputs &inputs)
+{
+    switch (which) {
+#define SUPPORT_CALL(name, ...)                                                                              \
+    case qv::entrypoint::name:                                                                               \
+        return invoke(&name, inputs);
+        QORVEX_ENTRYPOINTS(SUPPORT_CALL)
+#undef SUPPORT_CALL
+    }
+    return -1;
+}
+
 int runfile(int op, const std::u16string &source, const std::u16string &destination, qv_progress callback)
 {
-    switch (op) {
-    case encoding:
-        return encodefile_qv(source.c_str(), destination.c_str(), filepassword.c_str(), callback);
-    case decoding:
-        return decodefile_qv(source.c_str(), destination.c_str(), filepassword.c_str(), callback);
-    default:
-        return static_cast<int>(deletefile_qv(source.c_str(), callback));
-    }
+    callinputs inputs{
+        .source = source, .destination = destination, .password = filepassword, .callback = callback};
+    return call(static_cast<qv::entrypoint>(op), inputs);
 }
 
 int runfile(int op, const QString &source, const QString &destination, qv_progress callback)
@@ -114,54 +145,6 @@ QString progresslog::wellformed(uint64_t total) const
             return QStringLiteral("call %1 went back").arg(i);
     }
     return {};
-}
-
-namespace {
-
-memorystream &self(qv_stream *stream)
-{
-    return *static_cast<memorystream *>(stream);
-}
-
-} // namespace
-
-memorystream::memorystream() : qv_stream{}
-{
-    read = [](qv_stream *stream, void *buffer, int64_t count) -> int64_t {
-        memorystream &s = self(stream);
-        if (s.failread || count < 0)
-            return -1;
-        const int64_t n = std::min<int64_t>(count, s.bytes.size() - s.position);
-        if (n <= 0)
-            return 0;
-        memcpy(buffer, s.bytes.constData() + s.position, n);
-        s.position += n;
-        return n;
-    };
-    write = [](qv_stream *stream, const void *buffer, int64_t count) -> int64_t {
-        memorystream &s = self(stream);
-        if (s.failwrite || count < 0)
-            return -1;
-        if (s.position + count > s.bytes.size())
-            s.bytes.resize(s.position + count);
-        memcpy(s.bytes.data() + s.position, buffer, count);
-        s.position += count;
-        return count;
-    };
-    seek = [](qv_stream *stream, int64_t offset, int origin) -> int64_t {
-        memorystream &s = self(stream);
-        const int64_t base = origin == QV_SEEK_SET ? 0 : origin == QV_SEEK_CUR ? s.position : s.bytes.size();
-        if (base + offset < 0)
-            return -1;
-        s.position = base + offset;
-        return s.position;
-    };
-    size = [](qv_stream *stream) -> int64_t { return self(stream).bytes.size(); };
-}
-
-memorystream::memorystream(const QByteArray &content) : memorystream()
-{
-    bytes = content;
 }
 
 foreignlock::foreignlock(const QString &path) : testing::foreignlock(QFile::encodeName(path).toStdString()) {}

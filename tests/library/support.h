@@ -2,9 +2,11 @@
 // an in-memory stream and a lock held by another process.
 #pragma once
 
+#include "bytestream.h"
 #include "format.h"
 #include "lockholder.h"
 #include "qorvex.h"
+#include "qorvexentrypoints.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -35,14 +37,27 @@ void writefile(const QString &path, const QByteArray &bytes);
 // The names in a folder, hidden ones included: what a failed call leaves.
 QStringList entries(const QString &folder);
 
-// The three file operations under one password, for tables of cases; a
-// delete uses only the source.
-enum fileoperation
+// What one call of any entry point works on: files by path (a delete uses
+// only the source), streams, or memory.
+struct callinputs
 {
-    encoding,
-    decoding,
-    deleting
+    std::u16string source;
+    std::u16string destination;
+    qv_stream *input = nullptr;
+    qv_stream *output = nullptr;
+    const uint8_t *in = nullptr;
+    uint8_t *out = nullptr;
+    uint32_t length = 0;
+    std::u16string password;
+    qv_progress callback = nullptr;
 };
+int call(qv::entrypoint which, callinputs &inputs);
+
+// The file operations by their entry points under one password, for tables
+// of cases, whose columns take an int; a delete uses only the source.
+constexpr int encoding = static_cast<int>(qv::entrypoint::encodefile_qv);
+constexpr int decoding = static_cast<int>(qv::entrypoint::decodefile_qv);
+constexpr int deleting = static_cast<int>(qv::entrypoint::deletefile_qv);
 inline const std::u16string filepassword = u"pass";
 int runfile(int op, const std::u16string &source, const std::u16string &destination,
             qv_progress callback = nullptr);
@@ -73,17 +88,7 @@ struct progresslog
 };
 
 // A growable in-memory stream, as the console hands them over.
-struct memorystream : qv_stream
-{
-    QByteArray bytes;
-    int64_t position = 0;
-    // A failure that the tests inject: the call returns -1.
-    bool failread = false;
-    bool failwrite = false;
-
-    memorystream();
-    explicit memorystream(const QByteArray &content);
-};
+using memorystream = qv::bytestream<QByteArray>;
 
 // A flock(LOCK_EX) on path, taken and held by a child process until this
 // object goes; held() tells whether the child got it.

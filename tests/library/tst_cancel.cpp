@@ -14,16 +14,6 @@ namespace {
 
 const std::u16string password = u"pass";
 
-enum operation
-{
-    encodefile,
-    decodefile,
-    deletefile,
-    encodestream,
-    decodestream,
-    encodememory,
-    decodememory
-};
 enum moment
 {
     first,
@@ -70,17 +60,18 @@ private slots:
     {
         QTest::addColumn<int>("op");
         QTest::addColumn<int>("when");
-        const char *ops[] = {"encodefile",   "decodefile",   "deletefile",  "encodestream",
-                             "decodestream", "encodememory", "decodememory"};
         const char *moments[] = {"first", "middle", "last"};
-        for (int op = encodefile; op <= decodememory; ++op)
+        for (const auto &info : qv::entrypoints)
             for (int when = first; when <= last; ++when)
-                QTest::addRow("%s at the %s call", ops[op], moments[when]) << op << when;
+                QTest::addRow("%s at the %s call", info.name.data(), moments[when])
+                    << int(info.which) << when;
     }
     void cancel()
     {
         QFETCH(int, op);
         QFETCH(int, when);
+        const auto which = static_cast<qv::entrypoint>(op);
+        const auto &info = qv::infoof(which);
 
         progresslog log;
         // Slower than the library's interval between reports, so that
@@ -93,7 +84,9 @@ private slots:
         QTemporaryDir dir;
         const QString source = dir.filePath(QStringLiteral("source"));
         const QString destination = dir.filePath(QStringLiteral("destination"));
-        const QByteArray input = op == decodefile || op == decodestream ? encoded : original;
+        // The file and stream decoders need an encoded input; the memory ones take any block.
+        const QByteArray input =
+            info.direction == qv::direction::decode && info.family != qv::family::memory ? encoded : original;
         writefile(source, input);
         writefile(destination, "previous");
         const auto from = utf16(source), to = utf16(destination);
@@ -101,32 +94,17 @@ private slots:
         QByteArray output(input.size() + 1, 'x');
         const auto out = reinterpret_cast<uint8_t *>(output.data());
         memorystream streamin(input), streamout;
-        qv_stream *inp = &streamin, *outp = &streamout;
 
-        int rc = -1;
-        switch (op) {
-        case encodefile:
-            rc = encodefile_qv(from.c_str(), to.c_str(), password.c_str(), log.callback());
-            break;
-        case decodefile:
-            rc = decodefile_qv(from.c_str(), to.c_str(), password.c_str(), log.callback());
-            break;
-        case deletefile:
-            rc = static_cast<int>(deletefile_qv(from.c_str(), log.callback()));
-            break;
-        case encodestream:
-            rc = encodeStream_qv(&inp, &outp, password.c_str(), log.callback());
-            break;
-        case decodestream:
-            rc = decodeStream_qv(&inp, &outp, password.c_str(), log.callback());
-            break;
-        case encodememory:
-            rc = encodeMemory_qv(in, out, uint32_t(input.size()), password.c_str(), log.callback());
-            break;
-        case decodememory:
-            rc = decodeMemory_qv(in, out, uint32_t(input.size()), password.c_str(), log.callback());
-            break;
-        }
+        callinputs inputs{.source = from,
+                          .destination = to,
+                          .input = &streamin,
+                          .output = &streamout,
+                          .in = in,
+                          .out = out,
+                          .length = uint32_t(input.size()),
+                          .password = password,
+                          .callback = log.callback()};
+        const int rc = call(which, inputs);
         QCOMPARE(rc, QV_CANCELLED);
 
         // The call that cancelled was the last one made.
@@ -139,13 +117,14 @@ private slots:
 
         QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("destination"), QStringLiteral("source")}));
         QCOMPARE(readfile(destination), QByteArray("previous"));
-        if (op != deletefile)
+        const bool removing = info.direction == qv::direction::remove;
+        if (!removing)
             QVERIFY(readfile(source) == input);
-        if (op == deletefile && when == first)
+        if (removing && when == first)
             QVERIFY(readfile(source) == input);
-        if (op == decodestream && when != last)
+        if (info.family == qv::family::stream && info.direction == qv::direction::decode && when != last)
             QCOMPARE(streamout.bytes.size(), 0);
-        if (op == encodememory || op == decodememory)
+        if (info.family == qv::family::memory)
             QVERIFY(output.left(input.size()) == QByteArray(input.size(), 0));
     }
 

@@ -1,87 +1,55 @@
-// A destination that runs out of space gives QV_DISK_FULL and leaves
-// nothing behind: a small tmpfs, which needs root to mount.
-#include "support.h"
+// A destination that runs out of room gives QV_DISK_FULL and leaves nothing
+// behind: a file it replaces keeps its content. The room is a small tmpfs
+// that CTest mounts around the test when it runs as root (on Windows reached
+// through wine's drive Z:); without it the test says so.
+#include "fixture.h"
+#include "qorvex.h"
 
-#include <QTest>
+#include <doctest/doctest.h>
 
-#include <sys/mount.h>
-#include <unistd.h>
+#include <algorithm>
+#include <cstdlib>
 
-#include <cerrno>
-
-using namespace support;
-
-namespace {
-
-const std::u16string password = u"pass";
-
-} // namespace
-
-class tst_diskfull : public QObject
+TEST_CASE("a full disk gives 112, and the destination's folder keeps only what it had")
 {
-    Q_OBJECT
-
-    QTemporaryDir outside;
-    QTemporaryDir mountpoint;
-    bool mounted = false;
-    QByteArray plain = pattern(3 << 20);
-
-private slots:
-    void initTestCase()
-    {
-        if (geteuid() != 0)
-            QSKIP("mounting a tmpfs needs root");
-        if (mount("tmpfs", QFile::encodeName(mountpoint.path()).constData(), "tmpfs", 0, "size=2m") != 0) {
-            if (errno == EPERM)
-                QSKIP("root without the right to mount");
-            QFAIL(strerror(errno));
-        }
-        mounted = true;
-        writefile(outside.filePath(QStringLiteral("plain")), plain);
-        memorystream in(plain), out;
-        qv_stream *inp = &in, *outp = &out;
-        QCOMPARE(encodeStream_qv(&inp, &outp, password.c_str(), nullptr), 0);
-        writefile(outside.filePath(QStringLiteral("encoded")), out.bytes);
+    const char *root = std::getenv("TESTBENCH_SMALLDISK");
+    const std::filesystem::path disk = root ? root : "";
+    if (!root || !std::filesystem::exists(disk / "mounted")) {
+        MESSAGE("no small disk mounted: nothing checked");
+        return;
     }
-
-    void cleanupTestCase()
-    {
-        if (mounted)
-            umount2(QFile::encodeName(mountpoint.path()).constData(), MNT_DETACH);
-    }
-
-    void full_data()
-    {
-        QTest::addColumn<bool>("decoding");
-        QTest::addColumn<bool>("existing");
-        QTest::newRow("encode") << false << false;
-        QTest::newRow("encode over a file") << false << true;
-        QTest::newRow("decode") << true << false;
-        QTest::newRow("decode over a file") << true << true;
-    }
-    void full()
-    {
-        QFETCH(bool, decoding);
-        QFETCH(bool, existing);
-        const QString destination = mountpoint.filePath(QStringLiteral("destination"));
-        const QByteArray previous = pattern(100 << 10, 9);
-        if (existing)
-            writefile(destination, previous);
-        const auto from =
-            utf16(outside.filePath(decoding ? QStringLiteral("encoded") : QStringLiteral("plain")));
-        const auto to = utf16(destination);
-        progresslog log;
-        const int rc = decoding ? decodefile_qv(from.c_str(), to.c_str(), password.c_str(), log.callback())
-                                : encodefile_qv(from.c_str(), to.c_str(), password.c_str(), log.callback());
-        QCOMPARE(rc, QV_DISK_FULL);
-        QCOMPARE(entries(mountpoint.path()),
-                 existing ? QStringList{QStringLiteral("destination")} : QStringList());
-        if (existing) {
-            QVERIFY(readfile(destination) == previous);
-            QFile::remove(destination);
+    // A run stopped half-way (the wine server lost, say) leaves its partial
+    // file here: the disk is emptied first.
+    for (const auto &entry : std::filesystem::directory_iterator(disk))
+        if (entry.path().filename() != "mounted")
+            std::filesystem::remove_all(entry.path());
+    fixture::folder dir;
+    fixture::writefile(dir / L"plain.bin", fixture::pattern(3 << 20));
+    const char16_t password[] = u"pass";
+    REQUIRE(encodefile_qv(fixture::utf16(dir / L"plain.bin").c_str(),
+                          fixture::utf16(dir / L"plain.enc").c_str(), password, nullptr) == QV_SUCCESS);
+    const fixture::bytes previous = fixture::pattern(100 << 10, 9);
+    for (const bool decoding : {false, true}) {
+        for (const bool existing : {false, true}) {
+            CAPTURE(decoding);
+            CAPTURE(existing);
+            const auto destination = disk / L"destination";
+            if (existing)
+                fixture::writefile(destination, previous);
+            const auto from = fixture::utf16(dir / (decoding ? L"plain.enc" : L"plain.bin"));
+            const auto to = fixture::utf16(destination);
+            CHECK((decoding ? decodefile_qv(from.c_str(), to.c_str(), password, nullptr)
+                            : encodefile_qv(from.c_str(), to.c_str(), password, nullptr)) == QV_DISK_FULL);
+            std::vector<std::wstring> left;
+            for (const auto &entry : std::filesystem::directory_iterator(disk))
+                left.push_back(entry.path().filename().wstring());
+            std::sort(left.begin(), left.end());
+            CHECK(left == (existing ? std::vector<std::wstring>{L"destination", L"mounted"}
+                                    : std::vector<std::wstring>{L"mounted"}));
+            if (existing) {
+                CHECK(fixture::readfile(destination) == previous);
+                std::filesystem::remove(destination);
+            }
         }
     }
-};
-
-QTEST_GUILESS_MAIN(tst_diskfull)
-#include "tst_diskfull.moc"
+}

@@ -1,11 +1,42 @@
-#include "lockholder.h"
+// The exclusive open: what it opens, its reads, and that nobody else may
+// hold the file while it lives, nor it while somebody else does.
+#include "fixture.h"
 #include "platform.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
+#include <doctest/doctest.h>
 
+#include <string>
+
+#ifdef _WIN32
+TEST_CASE("the exclusive open: no sharing either way")
+{
+    fixture::folder dir;
+    const auto path = dir / L"report.enc";
+    const fixture::bytes content = fixture::pattern(200);
+    fixture::writefile(path, content);
+    {
+        const auto file = platform::openexclusive(fixture::utf16(path));
+        REQUIRE(file);
+        // Another open, even one that shares everything, is refused meanwhile.
+        const fixture::held other(path, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+        CHECK_FALSE(other.open());
+        CHECK(GetLastError() == ERROR_SHARING_VIOLATION);
+        fixture::bytes head(90);
+        CHECK(file->read(head.data(), 90) == 90);
+        CHECK(head == fixture::bytes(content.begin(), content.begin() + 90));
+    }
+    CHECK(fixture::openerror(path) == 0);
+    {
+        const fixture::held reader(path, FILE_SHARE_READ);
+        REQUIRE(reader.open());
+        CHECK_FALSE(platform::openexclusive(fixture::utf16(path)));
+    }
+    CHECK_FALSE(platform::openexclusive(fixture::utf16(dir.path())));
+    CHECK_FALSE(platform::openexclusive(fixture::utf16(dir / L"missing")));
+    CHECK_FALSE(platform::openexclusive(u""));
+    CHECK_FALSE(platform::openexclusive(std::u16string(u"a\0b", 3)));
+}
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,25 +48,19 @@
 
 namespace {
 
-std::u16string utf16(const QString &text)
-{
-    return text.toStdU16String();
-}
-
 // A flock on the file through an open of its own, taken in this process or,
-// through the tests' shared holder, in a child; released when this object goes.
+// through the shared lock holder, in a child; released when this object goes.
 class lockholder
 {
 public:
-    lockholder(const QString &path, int operation, bool inchild)
+    lockholder(const std::filesystem::path &path, int operation, bool inchild)
     {
-        const QByteArray name = QFile::encodeName(path);
         if (inchild) {
-            foreign = std::make_unique<testing::foreignlock>(name.toStdString(), operation);
+            foreign = std::make_unique<testing::foreignlock>(path.string(), operation);
             locked = foreign->held();
             return;
         }
-        fd = open(name.constData(), O_RDONLY | O_CLOEXEC);
+        fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
         locked = fd >= 0 && flock(fd, operation | LOCK_NB) == 0;
     }
     lockholder(const lockholder &) = delete;
@@ -53,140 +78,125 @@ private:
     bool locked = false;
 };
 
-bool lockable(const QString &path)
+bool lockable(const std::filesystem::path &path)
 {
     lockholder probe(path, LOCK_EX, false);
     return probe.held();
 }
 
-} // namespace
-
-class tst_exclusivefile : public QObject
+// The files every case uses.
+struct files
 {
-    Q_OBJECT
+    fixture::folder dir;
+    fixture::bytes content;
 
-private slots:
-    void initTestCase();
-    void opens_data();
-    void opens();
-    void reads();
-    void fifodoesnotblock();
-    void heldbyanother_data();
-    void heldbyanother();
-    void holdswhileitlives();
-
-private:
-    QString at(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-    QByteArray content;
+    files()
+    {
+        for (int i = 0; i < 100; ++i)
+            content.push_back(static_cast<uint8_t>(i * 7 + 1));
+        fixture::writefile(dir / L"plain.bin", content);
+        fixture::writefile(dir / L"\u00E9\U0001D11E.bin", content);
+        fixture::writefile(dir / L"empty.bin", {});
+        std::filesystem::create_directories(dir / L"sub");
+        std::filesystem::create_symlink(dir / L"plain.bin", dir / L"tofile");
+    }
 };
 
-void tst_exclusivefile::initTestCase()
+} // namespace
+
+TEST_CASE("what it opens: regular files and links to them, nothing else")
 {
-    QVERIFY(dir.isValid());
-    for (int i = 0; i < 100; ++i)
-        content.append(char(i * 7 + 1));
-    for (const QString &name : {QStringLiteral("plain.bin"), QStringLiteral("\u00E9\U0001D11E.bin")}) {
-        QFile file(at(name));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(content), content.size());
+    const files f;
+    const auto at = [&](const std::wstring &name) { return fixture::utf16(f.dir / name); };
+    const struct
+    {
+        const char *name;
+        std::u16string path;
+        bool opened;
+    } cases[] = {
+        {"regular file", at(L"plain.bin"), true},
+        {"empty file", at(L"empty.bin"), true},
+        {"non-ASCII name", at(L"\u00E9\U0001D11E.bin"), true},
+        {"link to a file", at(L"tofile"), true},
+        {"folder", at(L"sub"), false},
+        {"device", u"/dev/null", false},
+        {"missing", at(L"nothing.bin"), false},
+        {"empty path", u"", false},
+        {"cut by a zero unit", at(L"plain.bin") + u'\0' + u"x", false},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.name);
+        CHECK((platform::openexclusive(c.path) != nullptr) == c.opened);
     }
-    QFile empty(at(QStringLiteral("empty.bin")));
-    QVERIFY(empty.open(QIODevice::WriteOnly));
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
-    QVERIFY(QFile::link(at(QStringLiteral("plain.bin")), at(QStringLiteral("tofile"))));
 }
 
-void tst_exclusivefile::opens_data()
+TEST_CASE("each read is one call that returns what the file has, up to the count")
 {
-    QTest::addColumn<std::u16string>("path");
-    QTest::addColumn<bool>("opened");
-
-    QTest::newRow("regular file") << utf16(at(QStringLiteral("plain.bin"))) << true;
-    QTest::newRow("empty file") << utf16(at(QStringLiteral("empty.bin"))) << true;
-    QTest::newRow("non-ASCII name") << utf16(at(QStringLiteral("\u00E9\U0001D11E.bin"))) << true;
-    QTest::newRow("link to a file") << utf16(at(QStringLiteral("tofile"))) << true;
-    QTest::newRow("folder") << utf16(at(QStringLiteral("sub"))) << false;
-    QTest::newRow("device") << std::u16string(u"/dev/null") << false;
-    QTest::newRow("missing") << utf16(at(QStringLiteral("nothing.bin"))) << false;
-    QTest::newRow("empty path") << std::u16string() << false;
-    QTest::newRow("cut by a zero unit") << utf16(at(QStringLiteral("plain.bin"))) + u'\0' + u"x" << false;
-}
-
-void tst_exclusivefile::opens()
-{
-    QFETCH(std::u16string, path);
-    QFETCH(bool, opened);
-    QCOMPARE(platform::openexclusive(path) != nullptr, opened);
-}
-
-// Each read is one call that returns what the file has, up to the count.
-void tst_exclusivefile::reads()
-{
-    auto file = platform::openexclusive(utf16(at(QStringLiteral("plain.bin"))));
-    QVERIFY(file);
+    const files f;
+    auto file = platform::openexclusive(fixture::utf16(f.dir / L"plain.bin"));
+    REQUIRE(file);
     char buffer[92] = {};
-    QCOMPARE(file->read(buffer, 90), 90);
-    QCOMPARE(QByteArray(buffer, 90), content.first(90));
-    QCOMPARE(file->read(buffer, 90), 10);
-    QCOMPARE(QByteArray(buffer, 10), content.sliced(90));
-    QCOMPARE(file->read(buffer, 90), 0);
-    QCOMPARE(file->read(buffer, -1), -1);
+    CHECK(file->read(buffer, 90) == 90);
+    CHECK(fixture::bytes(buffer, buffer + 90) == fixture::bytes(f.content.begin(), f.content.begin() + 90));
+    CHECK(file->read(buffer, 90) == 10);
+    CHECK(fixture::bytes(buffer, buffer + 10) == fixture::bytes(f.content.begin() + 90, f.content.end()));
+    CHECK(file->read(buffer, 90) == 0);
+    CHECK(file->read(buffer, -1) == -1);
 }
 
-// Opening a FIFO for reading would wait for a writer; the open must refuse
-// it at once instead.
-void tst_exclusivefile::fifodoesnotblock()
+TEST_CASE("a FIFO is refused at once, not waited on for a writer")
 {
-    const QByteArray fifo = QFile::encodeName(at(QStringLiteral("fifo")));
-    QCOMPARE(mkfifo(fifo.constData(), 0600), 0);
-    auto opening = std::async(std::launch::async, [path = utf16(at(QStringLiteral("fifo")))] {
+    const files f;
+    const auto fifo = f.dir / L"fifo";
+    REQUIRE(mkfifo(fifo.c_str(), 0600) == 0);
+    auto opening = std::async(std::launch::async, [path = fixture::utf16(fifo)] {
         return platform::openexclusive(path) != nullptr;
     });
     if (opening.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
         // Be the writer it waits for, so that the test ends.
-        const int writer = open(fifo.constData(), O_WRONLY);
+        const int writer = open(fifo.c_str(), O_WRONLY);
         close(writer);
         opening.wait();
-        QFAIL("the open waited for a writer");
+        FAIL("the open waited for a writer");
     }
-    QVERIFY(!opening.get());
+    CHECK_FALSE(opening.get());
 }
 
-void tst_exclusivefile::heldbyanother_data()
+TEST_CASE("a file that somebody else holds, exclusively or shared, is refused until released")
 {
-    QTest::addColumn<int>("operation");
-    QTest::addColumn<bool>("inchild");
-
-    QTest::newRow("exclusive, this process") << int(LOCK_EX) << false;
-    QTest::newRow("exclusive, another process") << int(LOCK_EX) << true;
-    QTest::newRow("shared, this process") << int(LOCK_SH) << false;
-    QTest::newRow("shared, another process") << int(LOCK_SH) << true;
-}
-
-void tst_exclusivefile::heldbyanother()
-{
-    QFETCH(int, operation);
-    QFETCH(bool, inchild);
-    const QString path = at(QStringLiteral("plain.bin"));
+    const files f;
+    const auto path = f.dir / L"plain.bin";
+    const struct
     {
-        lockholder holder(path, operation, inchild);
-        QVERIFY(holder.held());
-        QVERIFY(!platform::openexclusive(utf16(path)));
+        const char *name;
+        int operation;
+        bool inchild;
+    } cases[] = {
+        {"exclusive, this process", LOCK_EX, false},
+        {"exclusive, another process", LOCK_EX, true},
+        {"shared, this process", LOCK_SH, false},
+        {"shared, another process", LOCK_SH, true},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.name);
+        {
+            lockholder holder(path, c.operation, c.inchild);
+            CHECK(holder.held());
+            CHECK_FALSE(platform::openexclusive(fixture::utf16(path)));
+        }
+        CHECK(platform::openexclusive(fixture::utf16(path)));
     }
-    QVERIFY(platform::openexclusive(utf16(path)));
 }
 
-void tst_exclusivefile::holdswhileitlives()
+TEST_CASE("the open holds the file while it lives")
 {
-    const QString path = at(QStringLiteral("plain.bin"));
-    auto file = platform::openexclusive(utf16(path));
-    QVERIFY(file);
-    QVERIFY(!lockable(path));
-    QVERIFY(!platform::openexclusive(utf16(path)));
+    const files f;
+    const auto path = f.dir / L"plain.bin";
+    auto file = platform::openexclusive(fixture::utf16(path));
+    REQUIRE(file);
+    CHECK_FALSE(lockable(path));
+    CHECK_FALSE(platform::openexclusive(fixture::utf16(path)));
     file.reset();
-    QVERIFY(lockable(path));
+    CHECK(lockable(path));
 }
-
-QTEST_GUILESS_MAIN(tst_exclusivefile)
-#include "tst_exclusivefile.moc"
+#endif

@@ -1,13 +1,89 @@
+// fileexists and findfilesize on each system's rules: what counts as a file,
+// the wildcards of a search, sizes beyond 4 GiB, taken from the directory.
+#include "fixture.h"
 #include "platform.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
+#include <doctest/doctest.h>
 
-#include <fcntl.h>
+#include <string>
+
+namespace {
+
+std::string utf8(const std::filesystem::path &path)
+{
+    return platform::utf16toutf8(fixture::utf16(path));
+}
+
+} // namespace
+
+#ifdef _WIN32
+#include <winioctl.h>
+
+TEST_CASE("fileexists: files, hidden ones included, but no folders and no missing names")
+{
+    fixture::folder dir;
+    fixture::writefile(dir / L"plain.txt", fixture::bytes(1, 'a'));
+    fixture::writefile(dir / L"hidden – ö.txt", fixture::bytes(1, 'b'));
+    REQUIRE(
+        SetFileAttributesW((dir / L"hidden – ö.txt").c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM));
+    CHECK(platform::fileexists(utf8(dir / L"plain.txt")));
+    CHECK(platform::fileexists(utf8(dir / L"hidden – ö.txt")));
+    CHECK(platform::fileexists(utf8(dir.path()) + "/plain.txt"));
+    CHECK_FALSE(platform::fileexists(utf8(dir.path())));
+    CHECK_FALSE(platform::fileexists(utf8(dir / L"missing.txt")));
+    CHECK_FALSE(platform::fileexists(""));
+}
+
+TEST_CASE("findfilesize: from the directory, with the system's wildcards, beyond 4 GiB")
+{
+    fixture::folder dir;
+    fixture::writefile(dir / L"report.enc", fixture::bytes(346, 'r'));
+    fixture::writefile(dir / L"notes.txt", fixture::bytes(12, 'n'));
+    fixture::writefile(dir / L"versteckt – ü.dat", fixture::bytes(7, 'h'));
+    REQUIRE(SetFileAttributesW((dir / L"versteckt – ü.dat").c_str(),
+                               FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+    std::filesystem::create_directories(dir / L"sub");
+    const std::string root = utf8(dir.path());
+    const struct
+    {
+        std::string pattern;
+        int64_t size;
+    } cases[] = {
+        {root + "\\report.enc", 346},      {root + "/notes.txt", 12},    {root + "\\*.enc", 346},
+        {root + "\\report.?nc", 346},      {root + "\\REPORT.ENC", 346}, {root + "\\*.dat", 7},
+        {root + "\\versteckt – ü.dat", 7}, {root + "\\sub", 0},          {root + "\\*.none", -1},
+        {root + "\\missing.enc", -1},      {root + "\\missing\\*", -1},  {"", -1},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.pattern);
+        CHECK(platform::findfilesize(c.pattern) == c.size);
+    }
+    // A pattern over a folder's whole content skips "." and "..", which the
+    // search gives first.
+    std::filesystem::create_directories(dir / L"one");
+    fixture::writefile(dir / L"one" / L"only.bin", fixture::bytes(5, 'o'));
+    CHECK(platform::findfilesize(utf8(dir / L"one") + "\\*") == 5);
+    CHECK(platform::findfilesize(utf8(dir / L"sub") + "\\*") == -1);
+
+    // Sparse where the file system allows: only the end is set.
+    const auto huge = dir / L"huge.bin";
+    const HANDLE h =
+        CreateFileW(huge.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    REQUIRE(h != INVALID_HANDLE_VALUE);
+    DWORD ignored = 0;
+    DeviceIoControl(h, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &ignored, nullptr);
+    LARGE_INTEGER end;
+    end.QuadPart = (int64_t(5) << 30) + 3;
+    const bool sized = SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h);
+    CloseHandle(h);
+    REQUIRE(sized);
+    CHECK(platform::findfilesize(utf8(huge)) == end.QuadPart);
+}
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
@@ -15,177 +91,149 @@ namespace {
 // gives another number.
 constexpr int64_t bigsize = (int64_t(6) << 30) + 0x80000123;
 
-std::string utf8(const QString &path)
+// One folder for every case: sizes tell which entry a search reported.
+struct tree
 {
-    return path.toStdString();
-}
+    fixture::folder dir;
+    int64_t subsize = -1;
+
+    void makefile(const std::string &name, size_t size)
+    {
+        fixture::writefile(at(name), fixture::bytes(size, 'x'));
+    }
+    std::filesystem::path at(const std::string &name) const { return dir.path() / name; }
+
+    tree()
+    {
+        makefile("a1.bin", 10);
+        makefile("a2.bin", 20);
+        // Enough names that the file system's own order, by creation or by
+        // hash, is almost never name order.
+        std::filesystem::create_directories(at("many"));
+        for (int i = 0; i < 32; ++i)
+            makefile("many/n" + std::string(i < 10 ? "0" : "") + std::to_string(i), 100 + i);
+        makefile(".hidden", 30);
+        makefile("x1.bin", 40);
+        makefile("x[1].bin", 50);
+        makefile("back\\slash", 80);
+        std::filesystem::create_directories(at("only"));
+        makefile("only/z.bin", 60);
+        std::filesystem::create_directories(at("st*r"));
+        makefile("st*r/f.bin", 70);
+        // Names that hold wildcards themselves, each beside names their
+        // pattern would match first.
+        std::filesystem::create_directories(at("marks"));
+        makefile("marks/E!", 11);
+        makefile("marks/E*", 33);
+        makefile("marks/E?", 94);
+        makefile("marks/G[!]", 77);
+        makefile("marks/G[?]", 66);
+        makefile("marks/L!", 12);
+        std::filesystem::create_symlink("missing", at("marks/L?"));
+        std::filesystem::create_directories(at("sub"));
+        struct stat st;
+        REQUIRE(stat(at("sub").c_str(), &st) == 0);
+        subsize = st.st_size;
+        makefile("big.bin", 0);
+        std::filesystem::resize_file(at("big.bin"), bigsize);
+        std::filesystem::create_symlink(at("a2.bin"), at("tofile"));
+        std::filesystem::create_directory_symlink(at("sub"), at("tofolder"));
+        std::filesystem::create_symlink("missing-target", at("dangling"));
+    }
+};
 
 } // namespace
 
-class tst_files : public QObject
+TEST_CASE("fileexists: files and links to files, nothing else, and no search")
 {
-    Q_OBJECT
-
-private slots:
-    void initTestCase();
-    void fileexists_data();
-    void fileexists();
-    void findfilesize_data();
-    void findfilesize();
-    void unusablepaths();
-    void relativepaths();
-
-private:
-    void makefile(const QString &name, int size);
-    QString at(const QString &name) const { return dir.filePath(name); }
-    QTemporaryDir dir;
-    qint64 subsize = -1;
-};
-
-void tst_files::makefile(const QString &name, int size)
-{
-    QFile file(at(name));
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(QByteArray(size, 'x')), size);
+    const tree t;
+    const struct
+    {
+        const char *name;
+        bool exists;
+    } cases[] = {
+        {"a1.bin", true},    {".hidden", true},   {"sub", false},      {"sub/", false},
+        {"tofile", true},    {"tofolder", false}, {"dangling", false}, {"nothing.bin", false},
+        {"a1.bin/x", false}, {"a?.bin", false},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.name);
+        CHECK(platform::fileexists(utf8(t.at(c.name))) == c.exists);
+    }
 }
 
-// One folder for every case: sizes tell which entry a search reported.
-void tst_files::initTestCase()
+TEST_CASE("findfilesize: the first match by name, the wildcards in the last part only")
 {
-    QVERIFY(dir.isValid());
-    makefile(QStringLiteral("a1.bin"), 10);
-    makefile(QStringLiteral("a2.bin"), 20);
-    // Enough names that the file system's own order, by creation or by
-    // hash, is almost never name order.
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("many")));
-    for (int i = 0; i < 32; ++i)
-        makefile(QStringLiteral("many/n%1").arg(i, 2, 10, QLatin1Char('0')), 100 + i);
-    makefile(QStringLiteral(".hidden"), 30);
-    makefile(QStringLiteral("x1.bin"), 40);
-    makefile(QStringLiteral("x[1].bin"), 50);
-    makefile(QStringLiteral("back\\slash"), 80);
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("only")));
-    makefile(QStringLiteral("only/z.bin"), 60);
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("st*r")));
-    makefile(QStringLiteral("st*r/f.bin"), 70);
-    // Names that hold wildcards themselves, each beside names their
-    // pattern would match first.
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("marks")));
-    makefile(QStringLiteral("marks/E!"), 11);
-    makefile(QStringLiteral("marks/E*"), 33);
-    makefile(QStringLiteral("marks/E?"), 94);
-    makefile(QStringLiteral("marks/G[!]"), 77);
-    makefile(QStringLiteral("marks/G[?]"), 66);
-    makefile(QStringLiteral("marks/L!"), 12);
-    QCOMPARE(symlink("missing", QFile::encodeName(at(QStringLiteral("marks/L?"))).constData()), 0);
-    QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
-    struct stat st;
-    QCOMPARE(stat(QFile::encodeName(at(QStringLiteral("sub"))).constData(), &st), 0);
-    subsize = st.st_size;
-
-    QFile big(at(QStringLiteral("big.bin")));
-    QVERIFY(big.open(QIODevice::WriteOnly));
-    QCOMPARE(ftruncate(big.handle(), bigsize), 0);
-    big.close();
-
-    QVERIFY(QFile::link(at(QStringLiteral("a2.bin")), at(QStringLiteral("tofile"))));
-    QVERIFY(QFile::link(at(QStringLiteral("sub")), at(QStringLiteral("tofolder"))));
-    QCOMPARE(symlink("missing-target", QFile::encodeName(at(QStringLiteral("dangling"))).constData()), 0);
+    const tree t;
+    const struct
+    {
+        const char *name;
+        int64_t size;
+    } cases[] = {
+        {"a2.bin", 20},
+        {"nothing.bin", -1},
+        {"zz*", -1},
+        {"a*.bin", 10},
+        {"many/n*", 100},
+        {"a?.bin", 10},
+        {"*2.bin", 20},
+        {".h*", 30},
+        {"*hidden", 30},
+        {"big.bin", bigsize},
+        {"bi?.bin", bigsize},
+        {"sub", t.subsize},
+        {"su*", t.subsize},
+        // A link reports its target; a dangling one reports itself.
+        {"tofile", 20},
+        {"tofi?e", 20},
+        {"dangling", int64_t(strlen("missing-target"))},
+        // Brackets and backslashes are literal.
+        {"x[1]*", 50},
+        {"back\\*", 80},
+        // A star skips . and .., which no pattern matches.
+        {"only/*", 60},
+        {"only/.*", -1},
+        // No wildcards in a folder's name.
+        {"st*r/f*", 70},
+        {"s*/f.bin", -1},
+        {"nodir/*", -1},
+        // A name that exists, wildcards and all, is the match.
+        {"marks/E?", 94},
+        {"marks/E*", 33},
+        {"marks/E?*", 11},
+        {"marks/?!", 11},
+        {"marks/G[?]", 66},
+        {"marks/G[*", 77},
+        {"marks/L?", int64_t(strlen("missing"))},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.name);
+        CHECK(platform::findfilesize(utf8(t.at(c.name))) == c.size);
+    }
 }
 
-void tst_files::fileexists_data()
+TEST_CASE("unusable paths: empty, or cut short by a zero byte")
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("exists");
-
-    QTest::newRow("file") << QStringLiteral("a1.bin") << true;
-    QTest::newRow("hidden file") << QStringLiteral(".hidden") << true;
-    QTest::newRow("folder") << QStringLiteral("sub") << false;
-    QTest::newRow("folder with slash") << QStringLiteral("sub/") << false;
-    QTest::newRow("link to a file") << QStringLiteral("tofile") << true;
-    QTest::newRow("link to a folder") << QStringLiteral("tofolder") << false;
-    QTest::newRow("dangling link") << QStringLiteral("dangling") << false;
-    QTest::newRow("missing") << QStringLiteral("nothing.bin") << false;
-    QTest::newRow("below a file") << QStringLiteral("a1.bin/x") << false;
-    QTest::newRow("wildcard is no search") << QStringLiteral("a?.bin") << false;
-}
-
-void tst_files::fileexists()
-{
-    QFETCH(QString, name);
-    QFETCH(bool, exists);
-    QCOMPARE(platform::fileexists(utf8(at(name))), exists);
-}
-
-void tst_files::findfilesize_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<qint64>("size");
-
-    QTest::newRow("file") << QStringLiteral("a2.bin") << qint64(20);
-    QTest::newRow("missing") << QStringLiteral("nothing.bin") << qint64(-1);
-    QTest::newRow("no match") << QStringLiteral("zz*") << qint64(-1);
-    QTest::newRow("first of two by name") << QStringLiteral("a*.bin") << qint64(10);
-    QTest::newRow("first of many by name") << QStringLiteral("many/n*") << qint64(100);
-    QTest::newRow("question mark") << QStringLiteral("a?.bin") << qint64(10);
-    QTest::newRow("leading star") << QStringLiteral("*2.bin") << qint64(20);
-    QTest::newRow("hidden, by its dot") << QStringLiteral(".h*") << qint64(30);
-    QTest::newRow("hidden, by a star") << QStringLiteral("*hidden") << qint64(30);
-    QTest::newRow("over 4 GiB") << QStringLiteral("big.bin") << qint64(bigsize);
-    QTest::newRow("over 4 GiB, by pattern") << QStringLiteral("bi?.bin") << qint64(bigsize);
-    QTest::newRow("folder") << QStringLiteral("sub") << subsize;
-    QTest::newRow("folder, by pattern") << QStringLiteral("su*") << subsize;
-    QTest::newRow("link reports its target") << QStringLiteral("tofile") << qint64(20);
-    QTest::newRow("link by pattern") << QStringLiteral("tofi?e") << qint64(20);
-    QTest::newRow("dangling link reports itself")
-        << QStringLiteral("dangling") << qint64(strlen("missing-target"));
-    QTest::newRow("bracket is literal") << QStringLiteral("x[1]*") << qint64(50);
-    QTest::newRow("backslash is literal") << QStringLiteral("back\\*") << qint64(80);
-    QTest::newRow("star only skips . and ..") << QStringLiteral("only/*") << qint64(60);
-    QTest::newRow(". and .. are no match") << QStringLiteral("only/.*") << qint64(-1);
-    QTest::newRow("star in folder is literal") << QStringLiteral("st*r/f*") << qint64(70);
-    QTest::newRow("no wildcards in folder") << QStringLiteral("s*/f.bin") << qint64(-1);
-    QTest::newRow("missing folder") << QStringLiteral("nodir/*") << qint64(-1);
-    QTest::newRow("? in an existing name") << QStringLiteral("marks/E?") << qint64(94);
-    QTest::newRow("* in an existing name") << QStringLiteral("marks/E*") << qint64(33);
-    QTest::newRow("no such name, a pattern") << QStringLiteral("marks/E?*") << qint64(11);
-    QTest::newRow("no such name, one match") << QStringLiteral("marks/?!") << qint64(11);
-    QTest::newRow("brackets and ? in an existing name") << QStringLiteral("marks/G[?]") << qint64(66);
-    QTest::newRow("brackets, no such name") << QStringLiteral("marks/G[*") << qint64(77);
-    QTest::newRow("dangling link with ? in its name")
-        << QStringLiteral("marks/L?") << qint64(strlen("missing"));
-}
-
-void tst_files::findfilesize()
-{
-    QFETCH(QString, name);
-    QFETCH(qint64, size);
-    QCOMPARE(platform::findfilesize(utf8(at(name))), size);
-}
-
-void tst_files::unusablepaths()
-{
-    QVERIFY(!platform::fileexists(""));
-    QCOMPARE(platform::findfilesize(""), -1);
+    const tree t;
+    CHECK_FALSE(platform::fileexists(""));
+    CHECK(platform::findfilesize("") == -1);
     // A zero byte must not cut the path short to an existing name.
-    const std::string cut = utf8(at(QStringLiteral("a1.bin"))) + std::string("\0.x", 3);
-    QVERIFY(!platform::fileexists(cut));
-    QCOMPARE(platform::findfilesize(cut), -1);
+    const std::string cut = utf8(t.at("a1.bin")) + std::string("\0.x", 3);
+    CHECK_FALSE(platform::fileexists(cut));
+    CHECK(platform::findfilesize(cut) == -1);
 }
 
-// Names without a folder part are looked up in the working folder.
-void tst_files::relativepaths()
+TEST_CASE("names without a folder part are looked up in the working folder")
 {
-    const QString previous = QDir::currentPath();
-    QVERIFY(QDir::setCurrent(dir.path()));
+    const tree t;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(t.dir.path());
     const bool exists = platform::fileexists("a1.bin");
     const int64_t plain = platform::findfilesize("a1.bin");
     const int64_t pattern = platform::findfilesize("a?.bin");
-    QVERIFY(QDir::setCurrent(previous));
-    QVERIFY(exists);
-    QCOMPARE(plain, 10);
-    QCOMPARE(pattern, 10);
+    std::filesystem::current_path(previous);
+    CHECK(exists);
+    CHECK(plain == 10);
+    CHECK(pattern == 10);
 }
-
-QTEST_GUILESS_MAIN(tst_files)
-#include "tst_files.moc"
+#endif

@@ -1,90 +1,159 @@
+// The shared UTF-16 to UTF-8 converter: known bytes, a view's end, every
+// scalar value; on Windows the system's converter gives the same bytes.
 #include "platform.h"
 
-#include <QTest>
+#include <doctest/doctest.h>
 
 #include <string>
 
-Q_DECLARE_METATYPE(std::u16string)
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
-class tst_utf16toutf8 : public QObject
+namespace {
+
+std::string fromhex(std::string_view hex)
 {
-    Q_OBJECT
-
-private slots:
-    void knownbytes_data();
-    void knownbytes();
-    void endsatviewend();
-    void everyscalarvalue();
-};
-
-void tst_utf16toutf8::knownbytes_data()
-{
-    QTest::addColumn<std::u16string>("text");
-    QTest::addColumn<QByteArray>("utf8");
-
-    QTest::newRow("empty") << std::u16string() << QByteArray();
-    QTest::newRow("ascii") << std::u16string(u"Hello, 1!") << QByteArray("Hello, 1!");
-    QTest::newRow("zero unit kept") << std::u16string(u"a\0b", 3) << QByteArray("a\0b", 3);
-    QTest::newRow("last one-byte") << std::u16string{0x7F} << QByteArray::fromHex("7F");
-    QTest::newRow("first two-byte") << std::u16string{0x80} << QByteArray::fromHex("C280");
-    QTest::newRow("last two-byte") << std::u16string{0x7FF} << QByteArray::fromHex("DFBF");
-    QTest::newRow("first three-byte") << std::u16string{0x800} << QByteArray::fromHex("E0A080");
-    QTest::newRow("below surrogates") << std::u16string{0xD7FF} << QByteArray::fromHex("ED9FBF");
-    QTest::newRow("above surrogates") << std::u16string{0xE000} << QByteArray::fromHex("EE8080");
-    QTest::newRow("last three-byte") << std::u16string{0xFFFF} << QByteArray::fromHex("EFBFBF");
-    QTest::newRow("mixed widths") << std::u16string(u"a\u00E9\u20AC") << QByteArray::fromHex("61C3A9E282AC");
-    QTest::newRow("first pair") << std::u16string{0xD800, 0xDC00} << QByteArray::fromHex("F0908080");
-    QTest::newRow("last pair") << std::u16string{0xDBFF, 0xDFFF} << QByteArray::fromHex("F48FBFBF");
-    QTest::newRow("pair DBFF DC00") << std::u16string{0xDBFF, 0xDC00} << QByteArray::fromHex("F48FB080");
-    QTest::newRow("pair D834 DD1E") << std::u16string{0xD834, 0xDD1E} << QByteArray::fromHex("F09D849E");
-    QTest::newRow("lone high") << std::u16string{0xD800} << QByteArray::fromHex("EFBFBD");
-    QTest::newRow("lone high, last") << std::u16string{0xDBFF} << QByteArray::fromHex("EFBFBD");
-    QTest::newRow("lone low") << std::u16string{0xDC00} << QByteArray::fromHex("EFBFBD");
-    QTest::newRow("lone low, last") << std::u16string{0xDFFF} << QByteArray::fromHex("EFBFBD");
-    QTest::newRow("lone high before ascii")
-        << std::u16string{0xD800, u'A'} << QByteArray::fromHex("EFBFBD41");
-    QTest::newRow("lone high before three-byte")
-        << std::u16string{0xD800, 0xE000} << QByteArray::fromHex("EFBFBDEE8080");
-    QTest::newRow("low before high") << std::u16string{0xDC00, 0xD800} << QByteArray::fromHex("EFBFBDEFBFBD");
-    QTest::newRow("high at the end") << std::u16string{u'A', 0xD83D} << QByteArray::fromHex("41EFBFBD");
-    QTest::newRow("two highs, then a low")
-        << std::u16string{0xD800, 0xD800, 0xDC00} << QByteArray::fromHex("EFBFBDF0908080");
-    QTest::newRow("low, then a pair")
-        << std::u16string{0xDC00, 0xD800, 0xDC00} << QByteArray::fromHex("EFBFBDF0908080");
-    QTest::newRow("pair, then a low")
-        << std::u16string{0xD800, 0xDC00, 0xDC00} << QByteArray::fromHex("F0908080EFBFBD");
+    std::string bytes;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+    return bytes;
 }
 
-void tst_utf16toutf8::knownbytes()
+// A scalar value as UTF-8, written from its bits: an encoder of code points,
+// independent of the converter, which works on UTF-16 units and pairs.
+void appendutf8(std::string &out, char32_t c)
 {
-    QFETCH(std::u16string, text);
-    QFETCH(QByteArray, utf8);
-    QCOMPARE(QByteArray::fromStdString(platform::utf16toutf8(text)), utf8);
+    const auto byte = [&](unsigned value) { out.push_back(static_cast<char>(value)); };
+    if (c < 0x80) {
+        byte(c);
+    } else if (c < 0x800) {
+        byte(0xC0 | (c >> 6));
+        byte(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        byte(0xE0 | (c >> 12));
+        byte(0x80 | ((c >> 6) & 0x3F));
+        byte(0x80 | (c & 0x3F));
+    } else {
+        byte(0xF0 | (c >> 18));
+        byte(0x80 | ((c >> 12) & 0x3F));
+        byte(0x80 | ((c >> 6) & 0x3F));
+        byte(0x80 | (c & 0x3F));
+    }
 }
 
-// A view that ends between the two halves of a pair must not reach past its
-// end for the low half.
-void tst_utf16toutf8::endsatviewend()
+} // namespace
+
+TEST_CASE("known bytes: each width, its edges, pairs and lone surrogates")
+{
+    const struct
+    {
+        const char *name;
+        std::u16string text;
+        std::string utf8;
+    } cases[] = {
+        {"empty", u"", ""},
+        {"ascii", u"Hello, 1!", "Hello, 1!"},
+        {"zero unit kept", std::u16string(u"a\0b", 3), std::string("a\0b", 3)},
+        {"last one-byte", {0x7F}, fromhex("7F")},
+        {"first two-byte", {0x80}, fromhex("C280")},
+        {"last two-byte", {0x7FF}, fromhex("DFBF")},
+        {"first three-byte", {0x800}, fromhex("E0A080")},
+        {"below surrogates", {0xD7FF}, fromhex("ED9FBF")},
+        {"above surrogates", {0xE000}, fromhex("EE8080")},
+        {"last three-byte", {0xFFFF}, fromhex("EFBFBF")},
+        {"mixed widths", u"a\u00E9\u20AC", fromhex("61C3A9E282AC")},
+        {"first pair", {0xD800, 0xDC00}, fromhex("F0908080")},
+        {"last pair", {0xDBFF, 0xDFFF}, fromhex("F48FBFBF")},
+        {"pair DBFF DC00", {0xDBFF, 0xDC00}, fromhex("F48FB080")},
+        {"pair D834 DD1E", {0xD834, 0xDD1E}, fromhex("F09D849E")},
+        {"lone high", {0xD800}, fromhex("EFBFBD")},
+        {"lone high, last", {0xDBFF}, fromhex("EFBFBD")},
+        {"lone low", {0xDC00}, fromhex("EFBFBD")},
+        {"lone low, last", {0xDFFF}, fromhex("EFBFBD")},
+        {"lone high before ascii", {0xD800, u'A'}, fromhex("EFBFBD41")},
+        {"lone high before three-byte", {0xD800, 0xE000}, fromhex("EFBFBDEE8080")},
+        {"low before high", {0xDC00, 0xD800}, fromhex("EFBFBDEFBFBD")},
+        {"high at the end", {u'A', 0xD83D}, fromhex("41EFBFBD")},
+        {"two highs, then a low", {0xD800, 0xD800, 0xDC00}, fromhex("EFBFBDF0908080")},
+        {"low, then a pair", {0xDC00, 0xD800, 0xDC00}, fromhex("EFBFBDF0908080")},
+        {"pair, then a low", {0xD800, 0xDC00, 0xDC00}, fromhex("F0908080EFBFBD")},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.name);
+        CHECK(platform::utf16toutf8(c.text) == c.utf8);
+    }
+}
+
+TEST_CASE("a view that ends between the two halves of a pair is not read past its end")
 {
     const std::u16string whole{u'A', 0xD800, 0xDC00};
-    QCOMPARE(QByteArray::fromStdString(platform::utf16toutf8(std::u16string_view(whole).substr(0, 2))),
-             QByteArray::fromHex("41EFBFBD"));
+    CHECK(platform::utf16toutf8(std::u16string_view(whole).substr(0, 2)) == fromhex("41EFBFBD"));
 }
 
-// For well-formed text Qt's encoder is an independent reference.
-void tst_utf16toutf8::everyscalarvalue()
+TEST_CASE("every scalar value, in one text")
 {
-    QString text;
-    for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
-        if (cp >= 0xD800 && cp <= 0xDFFF)
+    std::u16string text;
+    std::string expected;
+    for (char32_t c = 0; c <= 0x10FFFF; ++c) {
+        if (c >= 0xD800 && c <= 0xDFFF)
             continue;
-        text.append(QChar::fromUcs4(cp));
+        if (c < 0x10000) {
+            text.push_back(static_cast<char16_t>(c));
+        } else {
+            text.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            text.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+        appendutf8(expected, c);
     }
-    const std::u16string_view units(reinterpret_cast<const char16_t *>(text.constData()), text.size());
-    const std::string utf8 = platform::utf16toutf8(units);
-    QCOMPARE(utf8.size(), size_t(text.toUtf8().size()));
-    QVERIFY(QByteArray::fromStdString(utf8) == text.toUtf8());
+    const std::string utf8 = platform::utf16toutf8(text);
+    CHECK(utf8.size() == expected.size());
+    CHECK(utf8 == expected);
 }
 
-QTEST_GUILESS_MAIN(tst_utf16toutf8)
-#include "tst_utf16toutf8.moc"
+#ifdef _WIN32
+namespace {
+
+// What the system converter makes of text: the bytes the shared converter
+// must give too.
+std::string systemutf8(std::u16string_view text)
+{
+    if (text.empty())
+        return {};
+    const auto *wide = reinterpret_cast<const wchar_t *>(text.data());
+    const int units = static_cast<int>(text.size());
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, units, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, units, out.data(), length, nullptr, nullptr);
+    return out;
+}
+
+} // namespace
+
+TEST_CASE("the shared converter gives the bytes of WideCharToMultiByte into code page 65001")
+{
+    const std::u16string cases[] = {
+        u"plain ASCII",
+        u"Grüße – 文件",
+        u"\U0001F510 and \U0010FC00",
+        {char16_t(0xD800)},
+        {char16_t(0xDFFF)},
+        {u'a', char16_t(0xDC00), char16_t(0xD800), u'b'},
+        {char16_t(0xDBFF), char16_t(0xDC00)},
+        {char16_t(0xD83D), u'x', char16_t(0xDE00)},
+        {char16_t(0xFFFE), char16_t(0xFFFF), char16_t(0xFDD0), char16_t(0x2028)},
+    };
+    for (const auto &text : cases)
+        CHECK(platform::utf16toutf8(text) == systemutf8(text));
+
+    // Every code unit the console's test text holds, 36 to a line.
+    std::u16string line;
+    for (char32_t c = 33; c <= 0xFFFC; ++c) {
+        line.push_back(static_cast<char16_t>(c));
+        if (line.size() == 36 || c == 0xFFFC) {
+            REQUIRE(platform::utf16toutf8(line) == systemutf8(line));
+            line.clear();
+        }
+    }
+}
+#endif

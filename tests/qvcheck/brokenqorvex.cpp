@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -68,68 +69,47 @@ const entrypoints &real()
     }
 }
 
-[[maybe_unused]] int32_t leaveoutput(int32_t rc, [[maybe_unused]] const char16_t *destination)
+// The promise this build breaks, on the result of the stand-in's call.
+template <qv::entrypoint which, class... Arguments>
+auto broken(auto rc, [[maybe_unused]] Arguments... arguments)
 {
+    [[maybe_unused]] constexpr auto info = qv::infoof(which);
+    [[maybe_unused]] constexpr bool filedecode =
+        info.family == qv::family::file && info.direction == qv::direction::decode;
 #if defined(BROKEN_CANCELLEAVES)
-    if (rc == QV_CANCELLED)
-        writepartial(destination);
+    if constexpr (info.family == qv::family::file && info.direction != qv::direction::remove)
+        if (rc == QV_CANCELLED)
+            writepartial(std::get<1>(std::tuple(arguments...)));
+#endif
+#if defined(BROKEN_WRONGPASSWORD)
+    if constexpr (info.direction == qv::direction::decode && info.family != qv::family::memory)
+        if (rc == QV_INVALID_PASSWORD)
+            rc = QV_SUCCESS;
+#endif
+#if defined(BROKEN_DAMAGEWRITES)
+    if constexpr (filedecode)
+        if (rc == QV_INVALID_DATA)
+            writepartial(std::get<1>(std::tuple(arguments...)));
 #endif
     return rc;
 }
 
 } // namespace
 
-int32_t encodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
-                      qv_progress callback)
-{
-    return leaveoutput(real().encodefile_qv(source, destination, password, callback), destination);
-}
-
-int32_t decodefile_qv(const char16_t *source, const char16_t *destination, const char16_t *password,
-                      qv_progress callback)
-{
-    int32_t rc = leaveoutput(real().decodefile_qv(source, destination, password, callback), destination);
-#if defined(BROKEN_WRONGPASSWORD)
-    if (rc == QV_INVALID_PASSWORD)
-        rc = QV_SUCCESS;
+// Each entry point forwards to the stand-in's; BROKEN_LACKSDELETE leaves out
+// the one that removes.
+#define BROKEN_DEFINE(name, result, parameters, arguments)                                                   \
+    result name parameters                                                                                   \
+    {                                                                                                        \
+        return broken<qv::entrypoint::name>(real().name arguments, BROKEN_EXPAND arguments);                 \
+    }
+#define BROKEN_EXPAND(...) __VA_ARGS__
+#define BROKEN_ENTRYPOINT(name, family, direction) BROKEN_##direction(name, family, direction)
+#define BROKEN_encode(name, family, direction) QORVEX_SHAPE(BROKEN_DEFINE, name, family, direction)
+#define BROKEN_decode BROKEN_encode
+#if defined(BROKEN_LACKSDELETE)
+#define BROKEN_remove(...)
+#else
+#define BROKEN_remove BROKEN_encode
 #endif
-#if defined(BROKEN_DAMAGEWRITES)
-    if (rc == QV_INVALID_DATA)
-        writepartial(destination);
-#endif
-    return rc;
-}
-
-#if !defined(BROKEN_LACKSDELETE)
-uint32_t deletefile_qv(const char16_t *path, qv_progress callback)
-{
-    return real().deletefile_qv(path, callback);
-}
-#endif
-
-int32_t encodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password, qv_progress callback)
-{
-    return real().encodeStream_qv(input, output, password, callback);
-}
-
-int32_t decodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password, qv_progress callback)
-{
-    const int32_t rc = real().decodeStream_qv(input, output, password, callback);
-#if defined(BROKEN_WRONGPASSWORD)
-    if (rc == QV_INVALID_PASSWORD)
-        return QV_SUCCESS;
-#endif
-    return rc;
-}
-
-int32_t encodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,
-                        qv_progress callback)
-{
-    return real().encodeMemory_qv(input, output, length, password, callback);
-}
-
-int32_t decodeMemory_qv(const uint8_t *input, uint8_t *output, uint32_t length, const char16_t *password,
-                        qv_progress callback)
-{
-    return real().decodeMemory_qv(input, output, length, password, callback);
-}
+QORVEX_ENTRYPOINTS(BROKEN_ENTRYPOINT)

@@ -1,12 +1,13 @@
 // Any bytes as an encoded stream: decodeStream_qv answers with one of its
 // codes and, unless it succeeds, writes nothing to the output.
-#include "bytesstream.h"
+#include "bytestream.h"
 
 #include <cstdlib>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    bytesstream in, out;
+    qv::bytestream<std::vector<uint8_t>> in, out;
     in.bytes.assign(data, data + size);
     in.position = int64_t(size / 2);
     qv_stream *inp = &in, *outp = &out;

@@ -1,7 +1,7 @@
 // Writes the fuzz targets' first inputs into <folder>/decodefile,
 // decodestream and decodememory: real encodings with small records and a
 // cheap key derivation, so that a mutation reaches every record path fast.
-#include "bytesstream.h"
+#include "bytestream.h"
 #include "codec.h"
 #include "crypto.h"
 
@@ -37,7 +37,7 @@ int main(int argc, char **argv)
         return bytes;
     }();
     for (size_t size : {0, 1, 63, 64, 65, 200}) {
-        bytesstream in, out;
+        qv::bytestream<std::vector<uint8_t>> in, out;
         for (size_t i = 0; i < size; ++i)
             in.bytes.push_back(uint8_t(i * 7));
         qv_stream *inp = &in, *outp = &out;

@@ -1,6 +1,6 @@
-// The console's rules that need no window, on the Windows path rules:
-// name derivation, encoded-file recognition, progress, the rate and the
-// report's lines.
+// The console's rules that need no window, on every system: name derivation
+// (on the path rules of the system that runs it), encoded-file recognition,
+// progress, the rate and the report's lines.
 #include "encodedfile.h"
 #include "filenames.h"
 #include "fixture.h"
@@ -26,18 +26,31 @@ std::string utf8(const std::u16string &text)
 
 } // namespace
 
-TEST_CASE("addbackslash appends one backslash to whatever does not end in one")
+TEST_CASE("addbackslash appends the system's separator to whatever does not end in it")
 {
     const struct
     {
         std::u16string in, out;
     } cases[] = {
         {u"", u""},
+#ifdef _WIN32
+        // Only a final backslash is kept as it is: a slash or a colon gets one after it.
+        {u"\\", u"\\"},
         {u"C:", u"C:\\"},
         {u"C:\\", u"C:\\"},
         {u"D:\\data", u"D:\\data\\"},
+        {u"data", u"data\\"},
         {u"D:/data/", u"D:/data/\\"},
         {u"\\\\server\\share", u"\\\\server\\share\\"},
+#else
+        {u"/", u"/"},
+        {u"/data", u"/data/"},
+        {u"/data/", u"/data/"},
+        {u"data", u"data/"},
+        // Backslash and colon are name characters here.
+        {u"C:", u"C:/"},
+        {u"D:\\data\\", u"D:\\data\\/"},
+#endif
     };
     for (const auto &c : cases) {
         CAPTURE(utf8(c.in));
@@ -51,15 +64,36 @@ TEST_CASE("Encoded_ and Decoded_ go before the name part, after the last separat
     {
         std::u16string path, folder, name, decoded, encoded;
     } cases[] = {
+        {u"report.enc", u"", u"report.enc", u"Decoded_report.enc", u"Encoded_report.enc"},
+#ifdef _WIN32
+        // Backslash, slash and colon each end the folder part, which gets a
+        // backslash unless it ends in one.
         {u"C:\\data\\report.enc", u"C:\\data\\", u"report.enc", u"C:\\data\\Decoded_report.enc",
          u"C:\\data\\Encoded_report.enc"},
-        {u"report.enc", u"", u"report.enc", u"Decoded_report.enc", u"Encoded_report.enc"},
+        {u"C:\\report.bin", u"C:\\", u"report.bin", u"C:\\Decoded_report.bin", u"C:\\Encoded_report.bin"},
+        {u"C:\\data\\README", u"C:\\data\\", u"README", u"C:\\data\\Decoded_README",
+         u"C:\\data\\Encoded_README"},
+        {u"C:\\a.b\\c", u"C:\\a.b\\", u"c", u"C:\\a.b\\Decoded_c", u"C:\\a.b\\Encoded_c"},
         {u"C:report.enc", u"C:", u"report.enc", u"C:\\Decoded_report.enc", u"C:\\Encoded_report.enc"},
         {u"D:/data/report.enc", u"D:/data/", u"report.enc", u"D:/data/\\Decoded_report.enc",
          u"D:/data/\\Encoded_report.enc"},
         {u"\\\\srv\\share\\Grüße.bin", u"\\\\srv\\share\\", u"Grüße.bin",
          u"\\\\srv\\share\\Decoded_Grüße.bin", u"\\\\srv\\share\\Encoded_Grüße.bin"},
+        {u"C:\\dätä\\ß\U0001F600.bin", u"C:\\dätä\\", u"ß\U0001F600.bin",
+         u"C:\\dätä\\Decoded_ß\U0001F600.bin", u"C:\\dätä\\Encoded_ß\U0001F600.bin"},
         {u"C:\\data\\", u"C:\\data\\", u"", u"C:\\data\\Decoded_", u"C:\\data\\Encoded_"},
+#else
+        {u"/data/report.enc", u"/data/", u"report.enc", u"/data/Decoded_report.enc",
+         u"/data/Encoded_report.enc"},
+        {u"/report.bin", u"/", u"report.bin", u"/Decoded_report.bin", u"/Encoded_report.bin"},
+        {u"/a.b/c", u"/a.b/", u"c", u"/a.b/Decoded_c", u"/a.b/Encoded_c"},
+        // Backslash and colon are name characters here.
+        {u"/x\\y:z/a\\b:c.bin", u"/x\\y:z/", u"a\\b:c.bin", u"/x\\y:z/Decoded_a\\b:c.bin",
+         u"/x\\y:z/Encoded_a\\b:c.bin"},
+        {u"/dätä/ß\U0001F600.bin", u"/dätä/", u"ß\U0001F600.bin", u"/dätä/Decoded_ß\U0001F600.bin",
+         u"/dätä/Encoded_ß\U0001F600.bin"},
+        {u"/data/", u"/data/", u"", u"/data/Decoded_", u"/data/Encoded_"},
+#endif
     };
     for (const auto &c : cases) {
         CAPTURE(utf8(c.path));
@@ -105,7 +139,11 @@ TEST_CASE("an encoded file: the header, more than 345 bytes, and nobody else hol
     CHECK_FALSE(core::isencodedfile(fixture::utf16(dir.path())));
     CHECK_FALSE(core::isencodedfile(fixture::utf16(dir / L"missing.enc")));
     {
+#ifdef _WIN32
         const fixture::held reader(dir / L"exact.enc", FILE_SHARE_READ);
+#else
+        const fixture::held reader(dir / L"exact.enc");
+#endif
         REQUIRE(reader.open());
         CHECK_FALSE(core::isencodedfile(fixture::utf16(dir / L"exact.enc")));
     }
@@ -134,7 +172,7 @@ TEST_CASE("the start-up text comes out of the system's converter as on every sys
     CHECK(text.compare(0, 5, "!\"#$%") == 0);
 }
 
-TEST_CASE("progress: 64-bit totals scaled into the bar's range, halves to even with the Windows runtime")
+TEST_CASE("progress: 64-bit totals scaled into the bar's range, halves to even with every runtime")
 {
     constexpr uint64_t top = ~uint64_t{0};
     const struct
@@ -173,19 +211,19 @@ TEST_CASE("the report block of each operation: header, size line and closing lin
         const char *sizeline;
         size_t closing;
     } cases[] = {
-        {operation::encodefile,
+        {operation::encodefile_qv,
          "========================== Encode File =======================", "FileSize: ", 58},
-        {operation::deletefile,
+        {operation::deletefile_qv,
          "========================= Delete File ========================", "FileSize: ", 59},
-        {operation::decodefile,
+        {operation::decodefile_qv,
          "========================= Decode File =========================", "FileSize: ", 58},
-        {operation::encodestream,
+        {operation::encodeStream_qv,
          "========================== Encode Stream =======================", "Stream Size: ", 60},
-        {operation::decodestream,
+        {operation::decodeStream_qv,
          "========================== Decode Stream =======================", "Stream Size: ", 60},
-        {operation::encodememory,
+        {operation::encodeMemory_qv,
          "========================== Encode Memory =======================", "Memory Size: ", 60},
-        {operation::decodememory,
+        {operation::decodeMemory_qv,
          "========================== Decode Memory =======================", "Memory Size: ", 60},
     };
     for (const auto &c : cases) {
@@ -197,9 +235,9 @@ TEST_CASE("the report block of each operation: header, size line and closing lin
     }
     // Sizes in plain digits whatever the locale, a minus sign for the -1 of a
     // file the directory no longer lists, and the full 64 bits.
-    CHECK(core::sizeline(operation::encodefile, -1) == "FileSize: -1 Byte");
-    CHECK(core::sizeline(operation::encodefile, int64_t{5} << 40) == "FileSize: 5497558138880 Byte");
-    CHECK(core::sizeline(operation::decodememory, 4294967295) == "Memory Size: 4294967295 Byte");
+    CHECK(core::sizeline(operation::encodefile_qv, -1) == "FileSize: -1 Byte");
+    CHECK(core::sizeline(operation::encodefile_qv, int64_t{5} << 40) == "FileSize: 5497558138880 Byte");
+    CHECK(core::sizeline(operation::decodeMemory_qv, 4294967295) == "Memory Size: 4294967295 Byte");
     CHECK(core::nameline("Filename: ", "C:\\data\\Gr\xC3\xBC\xC3\x9F"
                                        "e.bin") == "Filename: \"C:\\data\\Gr\xC3\xBC\xC3\x9F"
                                                    "e.bin\"");

@@ -1,5 +1,5 @@
 // The text Memo1 starts with, built on a worker while the window is made.
-#include "Test1text.h"
+#include "starttext.h"
 
 #include "testtext.h"
 

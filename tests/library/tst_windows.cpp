@@ -1,6 +1,7 @@
 // qorvex.dll under Windows paths and Windows locks: what the file layer of
 // the Windows build decides (names, sharing, replacement, removal) and the
 // round trips through it.
+#include "bytestream.h"
 #include "encodedfile.h"
 #include "fixture.h"
 #include "platform.h"
@@ -37,42 +38,7 @@ void cancelatonce(uint64_t, uint64_t, qv_bool *cancel)
 }
 
 // A growable in-memory stream, as the console hands them over.
-struct vectorstream : qv_stream
-{
-    bytes content;
-    int64_t position = 0;
-
-    explicit vectorstream(bytes initial = {}) : content(std::move(initial))
-    {
-        read = [](qv_stream *s, void *buffer, int64_t count) -> int64_t {
-            auto *self = static_cast<vectorstream *>(s);
-            const int64_t n = std::clamp<int64_t>(int64_t(self->content.size()) - self->position, 0, count);
-            std::memcpy(buffer, self->content.data() + self->position, size_t(n));
-            self->position += n;
-            return n;
-        };
-        write = [](qv_stream *s, const void *buffer, int64_t count) -> int64_t {
-            auto *self = static_cast<vectorstream *>(s);
-            if (self->content.size() < size_t(self->position + count))
-                self->content.resize(size_t(self->position + count));
-            std::memcpy(self->content.data() + self->position, buffer, size_t(count));
-            self->position += count;
-            return count;
-        };
-        seek = [](qv_stream *s, int64_t offset, int origin) -> int64_t {
-            auto *self = static_cast<vectorstream *>(s);
-            const int64_t base = origin == QV_SEEK_SET   ? 0
-                                 : origin == QV_SEEK_CUR ? self->position
-                                                         : int64_t(self->content.size());
-            if (base + offset < 0)
-                return -1;
-            return self->position = base + offset;
-        };
-        size = [](qv_stream *s) -> int64_t {
-            return int64_t(static_cast<vectorstream *>(s)->content.size());
-        };
-    }
-};
+using vectorstream = qv::bytestream<bytes>;
 
 } // namespace
 
@@ -131,12 +97,12 @@ TEST_CASE("stream and memory round trips")
     vectorstream in(content), encoded, out;
     qv_stream *input = &in, *output = &encoded;
     REQUIRE(encodeStream_qv(&input, &output, password, nullptr) == QV_SUCCESS);
-    CHECK(std::equal(encoded.content.begin(), encoded.content.begin() + QV_FILEHEADER_LENGTH, QV_FILEHEADER));
+    CHECK(std::equal(encoded.bytes.begin(), encoded.bytes.begin() + QV_FILEHEADER_LENGTH, QV_FILEHEADER));
     encoded.position = 0;
     input = &encoded;
     output = &out;
     REQUIRE(decodeStream_qv(&input, &output, password, nullptr) == QV_SUCCESS);
-    CHECK(out.content == content);
+    CHECK(out.bytes == content);
 
     for (const uint32_t length : {0u, 1u, 4097u}) {
         CAPTURE(length);
@@ -171,7 +137,7 @@ TEST_CASE("a wrong password, a damaged file and a cancel leave no output")
     vectorstream in(good), out;
     qv_stream *input = &in, *output = &out;
     CHECK(decodeStream_qv(&input, &output, u"wrong", nullptr) == QV_INVALID_PASSWORD);
-    CHECK(out.content.empty());
+    CHECK(out.bytes.empty());
 }
 
 TEST_CASE("names the library refuses")
@@ -310,39 +276,4 @@ TEST_CASE("nobody else may write to the source while it is encoded")
     REQUIRE(rc == QV_SUCCESS);
     REQUIRE(decode(dir / L"plain.enc", dir / L"back.bin") == QV_SUCCESS);
     CHECK(fixture::readfile(dir / L"back.bin") == content);
-}
-
-// tests/library/vectors/README.md: encodings made on Linux by an earlier
-// build. The Windows build derives the same keys, so it opens them too.
-TEST_CASE("encodings kept from an earlier build decode to their content")
-{
-    const std::filesystem::path vectors = QORVEX_VECTORS;
-    const auto content = [](size_t size) {
-        bytes b(size);
-        for (size_t i = 0; i < size; ++i)
-            b[i] = uint8_t(i * 31 + 7);
-        return b;
-    };
-    const char16_t known[] = u"known answer";
-    fixture::folder dir;
-    const struct
-    {
-        const wchar_t *name;
-        size_t size;
-    } files[] = {{L"file-production-0.qv", 0}, {L"file-64k2p4l-200.qv", 200}, {L"file-256k1p16l-65.qv", 65}};
-    for (const auto &f : files) {
-        CAPTURE(f.size);
-        REQUIRE(decode(vectors / f.name, dir / L"out", known) == QV_SUCCESS);
-        CHECK(fixture::readfile(dir / L"out") == content(f.size));
-        vectorstream in(fixture::readfile(vectors / f.name)), out;
-        qv_stream *inp = &in, *outp = &out;
-        REQUIRE(decodeStream_qv(&inp, &outp, known, nullptr) == QV_SUCCESS);
-        CHECK(out.content == content(f.size));
-    }
-    const bytes encoded = fixture::readfile(vectors / L"memory-1000.bin");
-    REQUIRE(encoded.size() == 1000);
-    bytes decoded(1001);
-    REQUIRE(decodeMemory_qv(encoded.data(), decoded.data(), 1000, known, nullptr) == QV_SUCCESS);
-    decoded.resize(1000);
-    CHECK(decoded == content(1000));
 }

@@ -1,4 +1,4 @@
-#include "Test1names.h"
+#include "names.h"
 
 #include "convert.h"
 #include "filenames.h"

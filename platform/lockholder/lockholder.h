@@ -1,6 +1,6 @@
-// A lock held by another process, for the tests of the library and of the
-// platform layer: a child takes flock(operation | LOCK_NB) on the file and
-// keeps it until this object goes.
+// A lock held by another process, for qvcheck and the tests of the library
+// and of the platform layer: a child takes flock(operation | LOCK_NB) on the
+// file and keeps it until this object goes.
 #pragma once
 
 #include <string>

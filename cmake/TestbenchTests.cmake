@@ -1,0 +1,52 @@
+# One way to register a test program, on every system.
+#
+#   testbench_test(<test> <target> FRAMEWORK doctest|qttest [PLATFORM <qpa platform>]
+#                  [ENVIRONMENT <variable=value>...] [PROPERTIES <property> <value>...])
+#
+# On Windows the program runs under wine through tests/windows/winerun.sh, in
+# the run's one wine prefix, and passes only on exit code 0 with the line its
+# framework ends a run without failures with (tests/windows/finished.sh):
+# wine gives 0 also for a program it cut short. A QtTest program gets its
+# platform on the command line there, as wine hands no QT_ variable from the
+# shell to the program; elsewhere through QT_QPA_PLATFORM. PROPERTIES come
+# last and so override what is set here.
+if(WIN32)
+  set(TESTBENCH_WINERUN bash ${PROJECT_SOURCE_DIR}/tests/windows/winerun.sh ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+
+function(testbench_test test target)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "FRAMEWORK;PLATFORM" "ENVIRONMENT;PROPERTIES")
+  set(environment ${arg_ENVIRONMENT})
+  if(arg_FRAMEWORK STREQUAL "doctest")
+    set(finished "^\\[doctest\\] Status: SUCCESS!$")
+    set(fixtures wineprefix)
+  elseif(arg_FRAMEWORK STREQUAL "qttest")
+    set(finished "^Totals: [0-9]+ passed, 0 failed, [0-9]+ skipped, 0 blacklisted")
+    set(fixtures wineprefix qtfonts qttestoutput)
+  else()
+    message(FATAL_ERROR "testbench_test(${test}): FRAMEWORK doctest or qttest")
+  endif()
+  if(WIN32)
+    set(command bash ${PROJECT_SOURCE_DIR}/tests/windows/finished.sh ${finished} ${TESTBENCH_WINERUN} run
+                $<TARGET_FILE:${target}>)
+    if(arg_FRAMEWORK STREQUAL "qttest")
+      testbench_qt_runtime(${target})
+      if(NOT arg_PLATFORM)
+        set(arg_PLATFORM offscreen)
+      endif()
+      list(APPEND command -platform ${arg_PLATFORM})
+    endif()
+    add_test(NAME ${test} COMMAND ${command})
+    set_tests_properties(${test} PROPERTIES FIXTURES_REQUIRED "${fixtures}" TIMEOUT 300)
+    list(APPEND environment WINEDEBUG=-all)
+  else()
+    add_test(NAME ${test} COMMAND ${target})
+    if(arg_PLATFORM)
+      list(PREPEND environment QT_QPA_PLATFORM=${arg_PLATFORM})
+    endif()
+  endif()
+  set_tests_properties(${test} PROPERTIES ENVIRONMENT "${environment}")
+  if(arg_PROPERTIES)
+    set_tests_properties(${test} PROPERTIES ${arg_PROPERTIES})
+  endif()
+endfunction()
