@@ -1,11 +1,12 @@
 // Argon2id (RFC 9106, version 0x13), one segment of one lane at a time.
 //
-// Written here because no library at hand lets a call own this memory and
-// stop within milliseconds: libgcrypt's KDF allocates and clears its memory
-// on the calling thread and runs each slice to its end, and libargon2 runs
-// its own threads with no way to stop them. BLAKE2b still comes from
-// libgcrypt; the derived bytes are those of libgcrypt's Argon2id for the
-// same inputs (tests/library/tst_argon2.cpp).
+// Written here, not taken from a library, because none at hand runs in
+// the caller's memory in steps that a cancel stops: libgcrypt's gcry_kdf
+// allocates and clears its own memory on the calling thread, cannot run in
+// steps and cannot be cancelled; libargon2 runs its lanes on threads of its
+// own that nothing stops, and Debian has no mingw build of it for the
+// Windows library. BLAKE2b still comes from libgcrypt; the derived bytes are
+// those of libgcrypt's Argon2id for the same inputs (tst_argon2).
 #pragma once
 
 #include "kdf.h"

@@ -17,6 +17,14 @@ void wipe(void *data, size_t length)
     asm volatile("" : : "r"(data) : "memory");
 }
 
+[[gnu::noinline]] void wipestack()
+{
+    // More than the deepest frames that call it leave: the derivation's
+    // compression keeps two 1 KiB blocks.
+    uint8_t area[16 * 1024];
+    wipe(area, sizeof area);
+}
+
 void secretrelease::operator()(uint8_t *data) const
 {
     wipe(data, capacity);

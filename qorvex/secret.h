@@ -11,6 +11,11 @@ namespace qv {
 // Zeroes memory in a way the compiler may not drop as a dead store.
 void wipe(void *data, size_t length);
 
+// Zeroes the calling thread's stack below the caller's frame, where the
+// routines it called left their locals, as libgcrypt burns its own: for a
+// thread that held secrets in locals it did not wipe one by one.
+void wipestack();
+
 // Wipes and frees a secret's memory, secure or not.
 struct secretrelease
 {
