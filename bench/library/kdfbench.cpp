@@ -11,7 +11,7 @@
 // sets the threads of both, as for any call. An earlier build, e.g. the
 // last one with libgcrypt's Argon2id:
 //
-//   git worktree add /tmp/before 8a7ebdb
+//   mkdir /tmp/before && git archive 8a7ebdb | tar -x -C /tmp/before
 //   cmake -S /tmp/before -B /tmp/before/build -G Ninja
 //         -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTESTBENCH_CONSOLE=OFF
 //   cmake --build /tmp/before/build --target qorvex
@@ -211,37 +211,53 @@ std::vector<uint8_t> costliest(const build &b)
     return out.bytes;
 }
 
-// A click 100 ms into the call: the times from it, and from the report
-// that answered it, to the return. A build that reads no answer during the
-// derivation returns only at its end, and answers no report.
+// One stream decode of the costliest header, with a click delay into the
+// call (none: never): how long the call took, the longest time without a
+// report (from the start, between two, to the return), and the times from the click and from the report that
+// answered it to the return. A build that reads no answer during the derivation returns only at its end, and
+// answers no report.
 clock::time_point s_click;
 clock::time_point s_answered;
+clock::time_point s_lastreport;
+double s_longestgap;
 
-struct latency
+struct derivationrun
 {
+    double total;
+    double longestgap;
     double click;
     double answer;
 };
 
-latency cancellatency(const build &b, const std::vector<uint8_t> &header)
+derivationrun costliestcall(const build &b, const std::vector<uint8_t> &header, double delay)
 {
     bytesstream in(header), out;
     qv_stream *inp = &in, *outp = &out;
     const auto start = clock::now();
-    s_click = start + std::chrono::milliseconds(100);
+    s_click = delay > 0 ? start + std::chrono::microseconds(int64_t(delay * 1000)) : clock::time_point::max();
     s_answered = {};
+    s_lastreport = start;
+    s_longestgap = 0;
     const qv_progress callback = [](uint64_t, uint64_t, qv_bool *cancel) {
-        if (clock::now() >= s_click) {
+        const auto now = clock::now();
+        s_longestgap =
+            std::max(s_longestgap, std::chrono::duration<double, std::milli>(now - s_lastreport).count());
+        s_lastreport = now;
+        if (now >= s_click) {
             *cancel = 1;
-            s_answered = clock::now();
+            s_answered = now;
         }
     };
     const int32_t rc = b.decodeStream_qv(&inp, &outp, u"wrong", callback);
     const auto end = clock::now();
+    s_longestgap =
+        std::max(s_longestgap, std::chrono::duration<double, std::milli>(end - s_lastreport).count());
     if (rc != QV_CANCELLED && rc != QV_INVALID_PASSWORD)
         fail("decodeStream_qv gave " + std::to_string(rc));
     const auto ms = [](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
-    return {ms(end - s_click), rc == QV_CANCELLED ? ms(end - s_answered) : ms(end - s_click)};
+    // Negative: the call had ended before the click.
+    const double click = delay > 0 ? ms(end - s_click) : 0;
+    return {ms(end - start), s_longestgap, click, rc == QV_CANCELLED ? ms(end - s_answered) : click};
 }
 
 // Each build's median and range, and against a time when one is given.
@@ -249,6 +265,10 @@ void printrow(const std::string &what, const std::vector<std::vector<double>> &t
               const std::vector<build> &builds, double against)
 {
     std::printf("%-24s", what.c_str());
+    if (against > 0)
+        std::printf("  %7.1f ms", against);
+    else
+        std::printf("  %10s", "");
     for (size_t i = 0; i < builds.size(); ++i) {
         const spread s = summary(times[i]);
         std::printf("  %8.1f ms (%6.1f-%6.1f)", s.median, s.low, s.high);
@@ -316,31 +336,62 @@ int main(int argc, char **argv)
     row("the library's derivation", library);
     row("libgcrypt's, as called before", gcrypt);
 
-    std::printf("\nWhole calls, builds interleaved: median (range) and against the hashing alone\n");
-    std::printf("%-24s", "");
+    // Each row's hashing alone is timed between its calls, so that a load
+    // that changes during the run weighs on both. One call of each kind and
+    // build first, untimed: a build's first call also starts libgcrypt.
+    std::printf("\nWhole calls, builds interleaved with the hashing alone: median (range) and against "
+                "the row's hashing alone\n");
+    std::printf("%-24s  %-10s", "", "hashing");
     for (const auto &b : builds)
         std::printf("  %-38s", b.name.c_str());
     std::printf("\n");
-    for (const auto &[what, run] : calls(dir)) {
+    const auto table = calls(dir);
+    for (const auto &[what, run] : table)
+        for (const auto &b : builds)
+            run(b);
+    for (const auto &[what, run] : table) {
         std::vector<std::vector<double>> times(builds.size());
-        for (int r = 0; r < runs; ++r)
+        std::vector<double> alone;
+        for (int r = 0; r < runs; ++r) {
+            alone.push_back(hashingtime(qv::productionkdf, pool, resident));
             for (size_t i = 0; i < builds.size(); ++i)
                 times[i].push_back(run(builds[i]));
-        printrow(what, times, builds, hash);
+        }
+        const double rowhash = summary(alone).median;
+        printrow(what, times, builds, rowhash);
     }
 
-    std::printf("\nCancel 100 ms into a stream decode whose header asks for 256 MiB, 4 passes, 16 lanes:\n"
-                "median (range)\n");
+    // The costliest derivation whole, then cancelled early and late: at
+    // three and at seven tenths of the current build's whole call.
+    std::printf(
+        "\nA stream decode whose header asks for 256 MiB, 4 passes, 16 lanes, with a wrong password:\n"
+        "median (range)\n");
     const auto header = costliest(builds[0]);
-    std::vector<std::vector<double>> clicks(builds.size()), answers(builds.size());
+    std::vector<std::vector<double>> totals(builds.size()), gaps(builds.size());
     for (int r = 0; r < runs; ++r)
         for (size_t i = 0; i < builds.size(); ++i) {
-            const latency l = cancellatency(builds[i], header);
-            clicks[i].push_back(l.click);
-            answers[i].push_back(l.answer);
+            const derivationrun d = costliestcall(builds[i], header, 0);
+            totals[i].push_back(d.total);
+            gaps[i].push_back(d.longestgap);
         }
-    printrow("click to return", clicks, builds, 0);
-    printrow("answer to return", answers, builds, 0);
+    printrow("uncancelled call", totals, builds, 0);
+    printrow("longest without report", gaps, builds, 0);
+    for (const double delay : {0.3 * summary(totals[0]).median, 0.7 * summary(totals[0]).median}) {
+        std::printf("Cancel %.0f ms into it\n", delay);
+        std::vector<std::vector<double>> clicks(builds.size()), answers(builds.size());
+        int early = 0;
+        for (int r = 0; r < runs; ++r)
+            for (size_t i = 0; i < builds.size(); ++i) {
+                const derivationrun d = costliestcall(builds[i], header, delay);
+                clicks[i].push_back(d.click);
+                answers[i].push_back(d.answer);
+                early += d.click < 0;
+            }
+        if (early)
+            std::printf("  (%d calls ended before the click, counted as negative)\n", early);
+        printrow("click to return", clicks, builds, 0);
+        printrow("answer to return", answers, builds, 0);
+    }
 
     if (made)
         fs::remove_all(dir);
