@@ -28,6 +28,7 @@
 
 #include <dlfcn.h>
 #include <gcrypt.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <atomic>
@@ -56,6 +57,19 @@ double since(clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(clock::now() - start).count();
 }
+
+// The process's processor time, every thread's, user and system: the work
+// a call does, whatever else loads the machine.
+double cputime()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval &t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+// The processor time of the last timed piece.
+double s_cpu = 0;
 
 struct spread
 {
@@ -111,6 +125,7 @@ double hashingtime(const qv::kdfparams &params, qv::workerpool &pool, qv::largem
     const uint8_t salt[32] = {};
     work.prehash(reinterpret_cast<const uint8_t *>("x"), 1, salt, sizeof salt, nullptr, 0);
     std::atomic<bool> stop = false;
+    const double cpu = cputime();
     const auto start = clock::now();
     for (uint32_t pass = 0; pass < shape.passes; ++pass)
         for (uint32_t slice = 0; slice < qv::argon2::slices; ++slice) {
@@ -119,7 +134,9 @@ double hashingtime(const qv::kdfparams &params, qv::workerpool &pool, qv::largem
                 lanes.run([&, pass, slice, lane] { work.fill(pass, slice, lane, stop); });
             lanes.wait();
         }
-    return since(start);
+    const double wall = since(start);
+    s_cpu = cputime() - cpu;
+    return wall;
 }
 
 // libgcrypt's Argon2id, as the library called it before it had its own.
@@ -165,10 +182,13 @@ using call = std::function<double(const build &)>;
 
 double timed(const std::function<int32_t()> &body)
 {
+    const double cpu = cputime();
     const auto start = clock::now();
     if (body() != QV_SUCCESS)
         fail("a call failed");
-    return since(start);
+    const double wall = since(start);
+    s_cpu = cputime() - cpu;
+    return wall;
 }
 
 std::vector<std::pair<std::string, call>> calls(const fs::path &dir)
@@ -349,17 +369,24 @@ int main(int argc, char **argv)
     for (const auto &[what, run] : table)
         for (const auto &b : builds)
             run(b);
+    std::vector<std::pair<std::vector<std::vector<double>>, double>> processor;
     for (const auto &[what, run] : table) {
-        std::vector<std::vector<double>> times(builds.size());
-        std::vector<double> alone;
+        std::vector<std::vector<double>> times(builds.size()), cpu(builds.size());
+        std::vector<double> alone, alonecpu;
         for (int r = 0; r < runs; ++r) {
             alone.push_back(hashingtime(qv::productionkdf, pool, resident));
-            for (size_t i = 0; i < builds.size(); ++i)
+            alonecpu.push_back(s_cpu);
+            for (size_t i = 0; i < builds.size(); ++i) {
                 times[i].push_back(run(builds[i]));
+                cpu[i].push_back(s_cpu);
+            }
         }
-        const double rowhash = summary(alone).median;
-        printrow(what, times, builds, rowhash);
+        printrow(what, times, builds, summary(alone).median);
+        processor.emplace_back(cpu, summary(alonecpu).median);
     }
+    std::printf("\nThe same calls' processor time, all threads, user and system\n");
+    for (size_t row = 0; row < table.size(); ++row)
+        printrow(table[row].first, processor[row].first, builds, processor[row].second);
 
     // The costliest derivation whole, then cancelled early and late: at
     // three and at seven tenths of the current build's whole call.
