@@ -4,6 +4,11 @@
 #include <windows.h>
 #else
 #include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #endif
 
 #include <cstdint>
@@ -28,13 +33,63 @@ largememory::~largememory()
 #else
 
 namespace {
+
 // x86-64's and arm64's huge page.
 constexpr size_t hugepage = size_t{2} << 20;
+
+// The free blocks of a huge page or more, in huge pages, as the kernel's
+// buddy allocator lists them; none when the list cannot be read.
+uint64_t freehugepages()
+{
+    FILE *file = std::fopen("/proc/buddyinfo", "re");
+    if (!file)
+        return 0;
+    const long page = sysconf(_SC_PAGESIZE);
+    int hugeorder = 0;
+    while (page > 0 && (size_t(page) << hugeorder) < hugepage)
+        ++hugeorder;
+    uint64_t count = 0;
+    char line[512];
+    // "Node 0, zone   Normal   1360  23479 ...": the free blocks of each
+    // order after the zone's name.
+    while (std::fgets(line, sizeof line, file)) {
+        const char *at = std::strstr(line, "zone");
+        if (!at)
+            continue;
+        at += 4;
+        while (*at == ' ')
+            ++at;
+        const char *name = at;
+        while (*at && *at != ' ')
+            ++at;
+        // The first 16 MiB, kept for old devices, not for a program.
+        if (at - name == 3 && std::strncmp(name, "DMA", 3) == 0)
+            continue;
+        for (int order = 0;; ++order) {
+            char *end = nullptr;
+            const unsigned long long blocks = std::strtoull(at, &end, 10);
+            if (end == at)
+                break;
+            at = end;
+            if (order >= hugeorder && order - hugeorder < 32)
+                count += uint64_t{blocks} << (order - hugeorder);
+        }
+    }
+    std::fclose(file);
+    return count;
+}
+
 } // namespace
 
 // Aligned to a huge page, so that each lane's pages are its own: a
 // 16 MiB lane faults in 8 pages instead of 4096. Less than a huge page
 // stays in small ones, of which it touches only what it uses.
+//
+// The huge pages only while the system has them free: where it has not
+// (its memory held by the page cache, say), a fault in memory with the
+// hint compacts or reclaims memory on the faulting thread, which made the
+// derivation take 2.7 to 4 times its hashing instead of 1.6 with small
+// pages.
 largememory::largememory(size_t size)
 {
     const bool huge = size >= hugepage;
@@ -53,7 +108,8 @@ largememory::largememory(size_t size)
     length = whole;
 #ifdef MADV_HUGEPAGE
     // Only a hint: without transparent huge pages the memory still works.
-    if (huge)
+    // Twice what it needs, as other programs take from the same.
+    if (huge && freehugepages() >= 2 * (whole / hugepage))
         madvise(base, length, MADV_HUGEPAGE);
 #endif
 }
