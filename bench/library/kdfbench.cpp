@@ -191,26 +191,51 @@ double timed(const std::function<int32_t()> &body)
     return wall;
 }
 
-std::vector<std::pair<std::string, call>> calls(const fs::path &dir)
+// Encode and decode calls of 0 and 1 bytes; what they decode, maker
+// encoded.
+std::vector<std::pair<std::string, call>> calls(const fs::path &dir, const build &maker)
 {
     std::vector<std::pair<std::string, call>> table;
     for (int size : {0, 1}) {
+        const std::string bytes = " " + std::to_string(size) + " B";
         const fs::path source = dir / ("source" + std::to_string(size));
+        const fs::path encoded = dir / ("encoded" + std::to_string(size));
         std::ofstream(source, std::ios::binary).write("x", size);
-        const fs::path destination = dir / "destination";
-        const std::u16string from = source.u16string(), to = destination.u16string();
-        table.emplace_back("encode file, " + std::to_string(size) + " B", [=](const build &b) {
+        const std::u16string from = source.u16string(), to = (dir / "destination").u16string(),
+                             sealed = encoded.u16string();
+        if (maker.encodefile_qv(from.c_str(), sealed.c_str(), password, nullptr) != QV_SUCCESS)
+            fail("encodefile_qv");
+        const std::vector<uint8_t> plain(size_t(size), 'x');
+        bytesstream plainin(plain), encodedout;
+        qv_stream *inp = &plainin, *outp = &encodedout;
+        if (maker.encodeStream_qv(&inp, &outp, password, nullptr) != QV_SUCCESS)
+            fail("encodeStream_qv");
+        const std::vector<uint8_t> stream = encodedout.bytes;
+
+        table.emplace_back("encode file," + bytes, [=](const build &b) {
             return timed([&] { return b.encodefile_qv(from.c_str(), to.c_str(), password, nullptr); });
         });
-        table.emplace_back("encode stream, " + std::to_string(size) + " B", [=](const build &b) {
-            bytesstream in(std::vector<uint8_t>(size_t(size), 'x')), out;
-            qv_stream *inp = &in, *outp = &out;
-            return timed([&] { return b.encodeStream_qv(&inp, &outp, password, nullptr); });
+        table.emplace_back("decode file," + bytes, [=](const build &b) {
+            return timed([&] { return b.decodefile_qv(sealed.c_str(), to.c_str(), password, nullptr); });
+        });
+        table.emplace_back("encode stream," + bytes, [=](const build &b) {
+            bytesstream in(plain), out;
+            qv_stream *i = &in, *o = &out;
+            return timed([&] { return b.encodeStream_qv(&i, &o, password, nullptr); });
+        });
+        table.emplace_back("decode stream," + bytes, [=](const build &b) {
+            bytesstream in(stream), out;
+            qv_stream *i = &in, *o = &out;
+            return timed([&] { return b.decodeStream_qv(&i, &o, password, nullptr); });
         });
     }
     table.emplace_back("encode memory, 1 B", [](const build &b) {
         uint8_t in[2] = {'x'}, out[2] = {};
         return timed([&] { return b.encodeMemory_qv(in, out, 1, password, nullptr); });
+    });
+    table.emplace_back("decode memory, 1 B", [](const build &b) {
+        uint8_t in[2] = {'x'}, out[2] = {};
+        return timed([&] { return b.decodeMemory_qv(in, out, 1, password, nullptr); });
     });
     return table;
 }
@@ -365,7 +390,7 @@ int main(int argc, char **argv)
     for (const auto &b : builds)
         std::printf("  %-38s", b.name.c_str());
     std::printf("\n");
-    const auto table = calls(dir);
+    const auto table = calls(dir, builds[0]);
     for (const auto &[what, run] : table)
         for (const auto &b : builds)
             run(b);
