@@ -1,6 +1,9 @@
 # Flags every target of the project shares.
 add_library(testbench_common INTERFACE)
-target_compile_options(testbench_common INTERFACE -Wall -Wextra -Werror)
+# Warnings are errors only where the project's presets and CI ask for it: a
+# newer compiler's new warning must not break the build of someone who only
+# wants to use the program.
+target_compile_options(testbench_common INTERFACE -Wall -Wextra $<$<BOOL:${TESTBENCH_WERROR}>:-Werror>)
 target_compile_definitions(testbench_common INTERFACE QT_NO_CAST_FROM_ASCII QT_NO_CONTEXTLESS_CONNECT)
 
 if(TESTBENCH_SANITIZE)

@@ -68,6 +68,7 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
     for (QLineEdit *edit : {Edit1, Edit2, Edit3})
         filedrops::accept(edit);
     cancelkey::install(this, Button3);
+    nameforassistivetechnology();
 
     // Every handler through the error report: nothing may unwind through Qt.
     using errorreport::slot;
@@ -88,6 +89,8 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
 
     Form1 = this;
     FormCreate();
+    // The first control of the tab order, for when the window is shown.
+    Edit1->setFocus(Qt::OtherFocusReason);
 }
 
 TForm1::~TForm1()
@@ -165,8 +168,11 @@ int64_t TForm1::getfilesize(std::u16string_view path)
     return core::filesize(path);
 }
 
-TForm1::operationscope::operationscope(TForm1 &form) : form(form), owner(!form.running)
+TForm1::operationscope::operationscope(TForm1 &form, QWidget *starter)
+    : form(form), starter(starter), owner(!form.running)
 {
+    if (owner)
+        form.operated = false;
     form.running = true;
 }
 
@@ -177,4 +183,6 @@ TForm1::operationscope::~operationscope()
     form.running = false;
     if (std::exchange(form.closepending, false))
         form.close();
+    else if (std::exchange(form.operated, false))
+        form.returnfocus(starter);
 }

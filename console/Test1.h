@@ -61,6 +61,16 @@ public:
     // Locks the inputs for an operation, then lets pending events run, so
     // that the locked window is drawn before the library call blocks.
     void setbusy();
+    // Names, buddies and the window's role for screen readers
+    // (Test1access.cpp).
+    void nameforassistivetechnology();
+    // Focus leaves a control that the lock disables for the window itself,
+    // where a key changes nothing (Test1focus.cpp).
+    void parkfocus();
+    // Focus back on starter, or when that is disabled now on the next enabled
+    // control of its operation's group in the tab order; unless the user
+    // moved it during the call.
+    void returnfocus(QWidget *starter);
     // Whether rule enables its control now (Test1controls.h).
     bool enabledby(enablerule rule);
 
@@ -112,17 +122,21 @@ private:
     // An operation's handler is running; closing waits for it.
     bool running = false;
     bool closepending = false;
+    // The running handler locked the window: its end returns focus.
+    bool operated = false;
 };
 
 // Brackets each operation's handler. It converts to false when another
 // operation is already running (its call let this click through), and the
 // handler must then return at once. A close requested while the handler
 // runs only raises cancelrequested; the window closes when the handler
-// returns, so it is never freed under the running call.
+// returns, so it is never freed under the running call. Otherwise, when the
+// handler ran an operation, focus goes back to starter, the control that
+// started it.
 class TForm1::operationscope
 {
 public:
-    explicit operationscope(TForm1 &form);
+    operationscope(TForm1 &form, QWidget *starter);
     ~operationscope();
     operationscope(const operationscope &) = delete;
     operationscope &operator=(const operationscope &) = delete;
@@ -130,6 +144,7 @@ public:
 
 private:
     TForm1 &form;
+    QWidget *starter;
     bool owner;
 };
 

@@ -57,6 +57,7 @@ void TForm1::refreshcontrols()
 void TForm1::setbusy()
 {
     locked = true;
+    parkfocus();
     // Cancel stays usable exactly when the call gets the callback.
     for (const auto &[control, rule] : controlrules(*this))
         control->setEnabled(rule == enablerule::callbackon && CheckBox1->isChecked());

@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPushButton>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -65,7 +66,7 @@ bool maydelete(QWidget *parent, const QString &name)
 
 void TForm1::Button1Click()
 {
-    const operationscope scope(*this);
+    const operationscope scope(*this, Button1);
     // No to a question ends the click as silently as a failed precondition.
     if (!scope || !fileexists(Edit1->text()) || !mayreplace(this, Edit3->text()))
         return;
@@ -90,7 +91,7 @@ void TForm1::Button1Click()
 
 void TForm1::Button2Click()
 {
-    const operationscope scope(*this);
+    const operationscope scope(*this, Button2);
     if (!scope || !fileexists(Edit2->text()) || !maydelete(this, Edit2->text()))
         return;
     beginoperation();
@@ -115,7 +116,7 @@ void TForm1::Button2Click()
 
 void TForm1::Button4Click()
 {
-    const operationscope scope(*this);
+    const operationscope scope(*this, Button4);
     if (!scope || !isv4kfile(toutf16(Edit3->text())))
         return;
     // Known before Edit1 is written, so that No leaves Edit1 as it was.

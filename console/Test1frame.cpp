@@ -39,6 +39,7 @@ void TForm1::beginoperation()
 {
     cancelrequested = false;
     lastdone = 0;
+    operated = true;
     setbusy();
 }
 

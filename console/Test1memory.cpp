@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -71,7 +72,7 @@ void runmemoryoperation(TForm1 &form, core::operation which, memoryfunction func
 
 void TForm1::Button7Click()
 {
-    const operationscope scope(*this);
+    const operationscope scope(*this, Button7);
     if (!scope)
         return;
     runmemoryoperation(
@@ -84,7 +85,7 @@ void TForm1::Button7Click()
 
 void TForm1::Button8Click()
 {
-    const operationscope scope(*this);
+    const operationscope scope(*this, Button8);
     if (!scope)
         return;
     // Its own copy: the input stays what it was, whatever runs during the call.

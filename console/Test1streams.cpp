@@ -14,6 +14,7 @@
 
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QPushButton>
 #include <cstdint>
 #include <stdexcept>
 
@@ -87,7 +88,7 @@ template <class Body> void runstreamoperation(TForm1 &form, Body body)
 
 void TForm1::Button5Click()
 {
-    const operationscope scope(*this);
+    const operationscope scope(*this, Button5);
     if (!scope)
         return;
     runstreamoperation(*this, [this](qv_stream *&input, qv_stream *&output, int32_t &code) {
@@ -101,7 +102,7 @@ void TForm1::Button5Click()
 
 void TForm1::Button6Click()
 {
-    const operationscope scope(*this);
+    const operationscope scope(*this, Button6);
     if (!scope)
         return;
     Memo2->clear();

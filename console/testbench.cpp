@@ -29,6 +29,8 @@ int main(int argc, char *argv[])
     // Qt 6 scales windows laid out in 96-dpi pixels to the screen's density
     // by itself.
     QApplication app(argc, argv);
+    if (const int code = commandline::leftover(argc, argv); code != commandline::startwindow)
+        return code;
     QApplication::setWindowIcon(QIcon(u":/testbench.png"_s));
 
     // FormCreate runs while the window is built, before it is shown.

@@ -16,6 +16,13 @@
  * or at most the count from 1 to 256 in the environment variable
  * QORVEX_THREADS; they live only as long as the call.
  *
+ * The password and the keys are held in libgcrypt's secure memory while its
+ * pool has room, and wiped before they are freed; the cipher handles are
+ * closed before the call returns. Each of the library's threads clears the
+ * part of its stack that the cipher work used before it ends, and the
+ * calling thread before the call returns, so that no key and no AES round
+ * key is left in the process's memory once the call is over.
+ *
  * Result codes are Windows system error codes:
  *
  *   0     QV_SUCCESS             the operation completed
@@ -164,16 +171,24 @@ struct qv_stream
  * has been written and flushed to the device; on any failure or cancel the
  * temporary is removed and an existing destination is left as it was. The
  * output gets the permissions of the destination it replaces, or those of a
- * new file (0666 less the umask); until then only its owner may read it. On
- * Linux the temporary has no name until it takes the destination's, so a
- * crash leaves nothing behind; where the file system does not allow that,
- * and on other systems, a process killed during the call leaves a temporary
- * ".qv<24 hex digits>.tmp" in the destination's folder, on POSIX with mode
- * 0600. A source that changes while it is read (its size, modification or
- * change time, as fine as the file system keeps them) gives QV_FILE_INVALID
- * and no output; on Windows nobody else may open it for writing anyway. The
- * library holds an exclusive advisory lock (flock, or no sharing on Windows)
- * on the source, the temporary and an existing destination while it works,
+ * new file (0666 less the umask); until then only its owner may read it.
+ * On POSIX a replaced file's owner and group stay as they were where the
+ * caller may give them (root may; others keep only a group of theirs). A
+ * destination that is a symbolic link is not written through: the output
+ * replaces the link itself, takes the permissions (and on POSIX the owner)
+ * of the file it pointed to, and that file stays as it was. On
+ * Linux the temporary has no name while it is written: a new destination is
+ * its first name, given once the output is complete, so that a crash leaves
+ * nothing behind; to replace a file, it gets a name of its own just before
+ * the rename, and a crash in that moment leaves it under that name with mode
+ * 0600. Where the file system has no unnamed files, and on other systems, a
+ * process killed during the call leaves a temporary ".qv<24 hex digits>.tmp"
+ * in the destination's folder, on POSIX with mode 0600. A source that changes
+ * while it is read (its size, modification or change time, as fine as the
+ * file system keeps them) gives QV_FILE_INVALID and no output; on Windows
+ * nobody else may open it for writing anyway. The library holds an exclusive
+ * advisory lock (flock, or no sharing on Windows) on the source, the
+ * temporary and an existing destination while it works,
  * and answers QV_SHARING_VIOLATION when another process holds one of them.
  * A destination that is a folder, or a file that may not be written, gives
  * QV_ACCESS_DENIED.
@@ -196,15 +211,22 @@ QORVEX_API int32_t decodefile_qv(const char16_t *source, const char16_t *destina
  * Renames the file to a random name in its folder, which proves that the
  * caller may remove it: if that fails (QV_ACCESS_DENIED), nothing has been
  * touched. Then overwrites its contents once with random bytes, flushes them,
- * cuts the file to nothing and removes it. Progress counts the bytes that
- * have reached the device, and the last report comes once the file is cut,
- * so that it ends when the call does. A path through a symbolic link means the
- * file it points to. A file with more than one name (hard links) gives
+ * cuts the file to nothing and removes it. Only the ranges that hold data
+ * are overwritten: the holes of a sparse file have no blocks on the device,
+ * and writing them would fill it. Progress counts the bytes that have
+ * reached the device out of the data ranges' total, and the last report
+ * comes once the file is cut, so that it ends when the call does. A path
+ * through a symbolic link means the file it points to. A file with more than one name (hard links) gives
  * QV_TOO_MANY_LINKS and is not touched: overwriting it would destroy the
  * content under every other name, and removing this name alone would destroy
- * nothing. After a cancel or a failure the file is back under its own name,
- * though its contents may already be overwritten, and after a cancel at the
- * last report it is empty. The code is returned as an unsigned 32-bit value.
+ * nothing. The count of names is asked again after the first report, just
+ * before the first byte is overwritten, so that a name made until then is
+ * refused too; one made later loses the content with the file. After a
+ * cancel or a failure the file is back under its own name, though its
+ * contents may already be overwritten, and after a cancel at the last report
+ * it is empty. A process killed during the call leaves the file in its
+ * folder under ".qvdelete<24 hex digits>", partly overwritten. The code is
+ * returned as an unsigned 32-bit value.
  *
  * What this does not promise: on copy-on-write or journaling file systems,
  * on snapshots, and on flash storage with wear levelling, earlier copies of

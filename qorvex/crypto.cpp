@@ -46,8 +46,11 @@ void sha256(const void *data, size_t length, uint8_t *digest)
 
 cipher aes256(int mode, const uint8_t *key)
 {
+    // The key schedule in secure memory while the pool has room, in
+    // ordinary memory otherwise; closing the handle wipes it either way.
     gcry_cipher_hd_t handle = nullptr;
-    if (gcry_cipher_open(&handle, GCRY_CIPHER_AES256, mode, 0) != 0)
+    if (gcry_cipher_open(&handle, GCRY_CIPHER_AES256, mode, GCRY_CIPHER_SECURE) != 0 &&
+        gcry_cipher_open(&handle, GCRY_CIPHER_AES256, mode, 0) != 0)
         return nullptr;
     cipher owned(handle);
     if (gcry_cipher_setkey(handle, key, keylength) != 0)
@@ -58,7 +61,8 @@ cipher aes256(int mode, const uint8_t *key)
 digest hmac(const uint8_t *key)
 {
     gcry_md_hd_t handle = nullptr;
-    if (gcry_md_open(&handle, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC) != 0)
+    if (gcry_md_open(&handle, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC | GCRY_MD_FLAG_SECURE) != 0 &&
+        gcry_md_open(&handle, GCRY_MD_SHA256, GCRY_MD_FLAG_HMAC) != 0)
         return nullptr;
     digest owned(handle);
     if (gcry_md_setkey(handle, key, keylength) != 0)

@@ -2,6 +2,7 @@
 // exception across the boundary.
 #include "codec.h"
 #include "crypto.h"
+#include "secret.h"
 #include "text.h"
 
 #include <new>
@@ -10,14 +11,17 @@ namespace {
 
 template <typename Body> int32_t guarded(Body &&body)
 {
+    int32_t rc = QV_NOT_ENOUGH_MEMORY;
     try {
-        if (!qv::crypto::ready())
-            return QV_NOT_ENOUGH_MEMORY;
-        return body();
+        if (qv::crypto::ready())
+            rc = body();
     } catch (...) {
         // Only allocations and thread starts throw here.
-        return QV_NOT_ENOUGH_MEMORY;
+        rc = QV_NOT_ENOUGH_MEMORY;
     }
+    // Whatever the work left on the calling thread's stack, keys included.
+    qv::wipestack();
+    return rc;
 }
 
 } // namespace

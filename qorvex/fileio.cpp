@@ -2,6 +2,8 @@
 #include "crypto.h"
 #include "nativefile.h"
 
+#include <cstring>
+
 namespace qv {
 
 lockedfile::lockedfile() = default;
@@ -14,20 +16,31 @@ uint64_t lockedfile::size() const
     return native->size;
 }
 
-nativestring randomname()
+namespace {
+
+nativestring randomname(const char *start, const char *end)
 {
     uint8_t bits[12];
     crypto::noncebytes(bits, sizeof bits);
-    nativestring name(3, '.');
-    name[1] = 'q';
-    name[2] = 'v';
+    nativestring name(start, start + std::strlen(start));
     for (uint8_t b : bits) {
         name += "0123456789abcdef"[b >> 4];
         name += "0123456789abcdef"[b & 15];
     }
-    for (char c : {'.', 't', 'm', 'p'})
-        name += c;
+    name.append(end, end + std::strlen(end));
     return name;
+}
+
+} // namespace
+
+nativestring randomname()
+{
+    return randomname(".qv", ".tmp");
+}
+
+nativestring deletename()
+{
+    return randomname(".qvdelete", "");
 }
 
 removal::removal() : s(std::make_unique<state>()) {}

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace qv {
 
@@ -13,6 +14,12 @@ struct nativefile;
 // True when this system takes path as it is. A POSIX name is bytes, and a
 // text with an unpaired surrogate has no UTF-8 form; Windows takes UTF-16.
 bool representable(const char16_t *path);
+
+struct byterange
+{
+    uint64_t offset;
+    uint64_t length;
+};
 
 // An open regular file that holds the library's exclusive lock (a flock, or
 // no sharing on Windows: what the console's encoded-file check takes too);
@@ -36,6 +43,10 @@ public:
     // Returns once the range is on the device (the file's metadata aside).
     int flushrange(uint64_t offset, uint64_t length) const;
     int flush() const;
+    // The ranges of the file that hold data, in order: a sparse file's holes
+    // have no blocks, and so nothing to overwrite. The whole file where the
+    // system cannot tell.
+    std::vector<byterange> dataranges() const;
     // QV_FILE_INVALID when the size, the modification time or the change
     // time differ from those at the open: somebody wrote to the file.
     int unchanged() const;
@@ -68,6 +79,9 @@ public:
     // caller remove it, QV_TOO_MANY_LINKS when the file has other names.
     int claim(const char16_t *path);
     lockedfile &file();
+    // QV_TOO_MANY_LINKS when the file has got another name since the claim,
+    // asked again just before its first byte is overwritten.
+    int onlyname() const;
     // Cuts the file to nothing: freeing its blocks is the slow part of a
     // removal, which this leaves to be undone.
     int empty();

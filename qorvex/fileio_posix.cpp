@@ -206,6 +206,31 @@ int lockedfile::flush() const
     return ::fsync(native->handle) == 0 ? QV_SUCCESS : codefor(errno, QV_ACCESS_DENIED);
 }
 
+std::vector<byterange> lockedfile::dataranges() const
+{
+    const uint64_t size = native->size;
+    const std::vector<byterange> whole = size ? std::vector<byterange>{{0, size}} : std::vector<byterange>{};
+#ifdef SEEK_DATA
+    std::vector<byterange> ranges;
+    for (uint64_t at = 0; at < size;) {
+        const off_t data = ::lseek(native->handle, static_cast<off_t>(at), SEEK_DATA);
+        if (data < 0)
+            return errno == ENXIO ? ranges : whole;
+        const off_t hole = ::lseek(native->handle, data, SEEK_HOLE);
+        if (hole < 0)
+            return whole;
+        const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(hole), size);
+        if (static_cast<uint64_t>(data) >= end)
+            break;
+        ranges.push_back({static_cast<uint64_t>(data), end - static_cast<uint64_t>(data)});
+        at = end;
+    }
+    return ranges;
+#else
+    return whole;
+#endif
+}
+
 int lockedfile::unchanged() const
 {
     struct stat st;
@@ -269,7 +294,7 @@ int removal::claim(const char16_t *path)
 
     // The folder's rules for a rename are those for a removal: if this
     // fails, nothing has been touched.
-    s->hidden = randomname();
+    s->hidden = deletename();
     if (const int rc = movewithin(s->folder.handle, name, s->hidden))
         return rc;
     s->claimed = true;
@@ -280,6 +305,14 @@ int removal::claim(const char16_t *path)
         st.st_dev != s->file.native->device || st.st_ino != s->file.native->index)
         return QV_ACCESS_DENIED;
     return QV_SUCCESS;
+}
+
+int removal::onlyname() const
+{
+    struct stat st;
+    if (::fstat(s->file.native->handle, &st) != 0)
+        return codefor(errno, QV_ACCESS_DENIED);
+    return st.st_nlink > 1 ? QV_TOO_MANY_LINKS : QV_SUCCESS;
 }
 
 int removal::empty()
@@ -319,6 +352,9 @@ int replacement::prepare(const char16_t *destination, const lockedfile &source)
         if (!S_ISREG(st.st_mode) || ::access(s->destination.c_str(), W_OK) != 0)
             return QV_ACCESS_DENIED;
         s->mode = st.st_mode & 0777;
+        s->replacing = true;
+        s->owner = st.st_uid;
+        s->group = st.st_gid;
         if (const int rc = openfolder(folder, s->folder, QV_PATH_NOT_FOUND))
             return rc;
         s->existing.handle = ::open(s->destination.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
@@ -365,13 +401,29 @@ int replacement::create()
 int replacement::commit()
 {
     const int fd = s->temporary.native->handle;
-    if (::fchmod(fd, static_cast<mode_t>(s->mode)) != 0)
+    // Nothing to replace: the finished file takes the destination's name at
+    // once, with its own permissions, and a crash never leaves a temporary.
+    const bool direct = s->temporaryname.empty() && !s->replacing;
+    if (direct && ::fchmod(fd, static_cast<mode_t>(s->mode)) != 0)
         return codefor(errno, QV_ACCESS_DENIED);
     if (const int rc = s->temporary.flush())
         return rc;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (direct) {
+        // linkat never replaces a file that somebody put there meanwhile;
+        // that one is replaced as an existing destination.
+        if (::linkat(AT_FDCWD, self.c_str(), s->folder.handle, s->name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+            s->committed = true;
+            (void)::fsync(s->folder.handle);
+            return QV_SUCCESS;
+        }
+        if (errno != EEXIST)
+            return codefor(errno, QV_PATH_NOT_FOUND);
+        if (::fchmod(fd, 0600) != 0)
+            return codefor(errno, QV_ACCESS_DENIED);
+    }
     if (s->temporaryname.empty()) {
         // A name of its own first: linkat never replaces a file.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
         std::string name;
         do {
             name = randomname();
@@ -381,9 +433,20 @@ int replacement::commit()
                 return codefor(errno, QV_PATH_NOT_FOUND);
         } while (s->temporaryname.empty());
     }
+    // Root replacing another user's file gives it back to that user, who
+    // could no longer read it otherwise; anybody else keeps the group where
+    // they belong to it, and the output stays theirs.
+    if (s->replacing && (s->owner != ::geteuid() || s->group != ::getegid()) &&
+        ::fchown(fd, static_cast<uid_t>(s->owner), static_cast<gid_t>(s->group)) != 0)
+        (void)::fchown(fd, static_cast<uid_t>(-1), static_cast<gid_t>(s->group));
     if (::renameat(s->folder.handle, s->temporaryname.c_str(), s->folder.handle, s->name.c_str()) != 0)
         return codefor(errno, QV_PATH_NOT_FOUND);
     s->committed = true;
+    // A named temporary keeps 0600 up to here, so that a crash leaves it
+    // readable by its owner alone. Our own file's mode only fails to change
+    // on a device that the rename would have met first; after a crash
+    // before it reaches the device, the output is 0600, never wider.
+    (void)::fchmod(fd, static_cast<mode_t>(s->mode));
     // Makes the new name itself durable; the data already is.
     (void)::fsync(s->folder.handle);
     return QV_SUCCESS;

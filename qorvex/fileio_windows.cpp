@@ -4,6 +4,8 @@
 #include "nativefile.h"
 #include "qorvex.h"
 
+#include <winioctl.h>
+
 #include <algorithm>
 #include <string>
 
@@ -181,6 +183,37 @@ int lockedfile::flushrange(uint64_t, uint64_t) const
     return flush();
 }
 
+std::vector<byterange> lockedfile::dataranges() const
+{
+    const uint64_t size = native->size;
+    const std::vector<byterange> whole = size ? std::vector<byterange>{{0, size}} : std::vector<byterange>{};
+    std::vector<byterange> ranges;
+    FILE_ALLOCATED_RANGE_BUFFER query{};
+    query.Length.QuadPart = static_cast<LONGLONG>(size);
+    FILE_ALLOCATED_RANGE_BUFFER found[256];
+    while (query.Length.QuadPart > 0) {
+        DWORD bytes = 0;
+        const bool all = DeviceIoControl(native->handle, FSCTL_QUERY_ALLOCATED_RANGES, &query, sizeof query,
+                                         found, sizeof found, &bytes, nullptr);
+        const size_t count = bytes / sizeof found[0];
+        // Anything but a full answer, or a part of one, is no answer.
+        if (!all && (GetLastError() != ERROR_MORE_DATA || count == 0))
+            return whole;
+        for (size_t i = 0; i < count; ++i) {
+            const uint64_t start = static_cast<uint64_t>(found[i].FileOffset.QuadPart);
+            const uint64_t end = std::min(size, start + static_cast<uint64_t>(found[i].Length.QuadPart));
+            if (start < end)
+                ranges.push_back({start, end - start});
+        }
+        if (all)
+            break;
+        const auto &last = found[count - 1];
+        query.FileOffset.QuadPart = last.FileOffset.QuadPart + last.Length.QuadPart;
+        query.Length.QuadPart = static_cast<LONGLONG>(size) - query.FileOffset.QuadPart;
+    }
+    return ranges;
+}
+
 int lockedfile::unchanged() const
 {
     filestamp now;
@@ -251,7 +284,7 @@ int removal::claim(const char16_t *path)
         name.resize(length);
     }
     s->name = name;
-    if (!renamehandle(native->handle, folderof(name) + randomname()))
+    if (!renamehandle(native->handle, folderof(name) + deletename()))
         return lasterror(QV_FILE_NOT_FOUND);
     s->claimed = true;
     s->file.native = std::move(native);
@@ -261,6 +294,14 @@ int removal::claim(const char16_t *path)
     if (!deleteonclose(s->file.native->handle, true))
         return lasterror(QV_ACCESS_DENIED);
     return QV_SUCCESS;
+}
+
+int removal::onlyname() const
+{
+    FILE_STANDARD_INFO standard;
+    if (!GetFileInformationByHandleEx(s->file.native->handle, FileStandardInfo, &standard, sizeof standard))
+        return lasterror(QV_ACCESS_DENIED);
+    return standard.NumberOfLinks > 1 ? QV_TOO_MANY_LINKS : QV_SUCCESS;
 }
 
 int removal::empty()

@@ -67,8 +67,7 @@ prefix buildprefix(const parameters &params, const keys &k)
     put32(fields + 16, params.kdf.passes);
     put32(fields + 20, params.kdf.lanes);
     std::memcpy(bytes.data() + saltoffset, params.salt.data(), saltlength);
-    authenticatorof(bytes, k, bytes.data() + authenticatoroffset);
-    crypto::sha256(bytes.data(), checksumoffset, bytes.data() + checksumoffset);
+    seal(bytes, &k);
     return bytes;
 }
 
@@ -131,6 +130,13 @@ int unlock(progress &report, const secret &password, const prefix &bytes, const 
     if (const int rc = derivekeys(password, params, pool, report, k))
         return rc;
     return authentic(bytes, k) ? QV_SUCCESS : QV_INVALID_PASSWORD;
+}
+
+void seal(prefix &bytes, const keys *k)
+{
+    if (k)
+        authenticatorof(bytes, *k, bytes.data() + authenticatoroffset);
+    crypto::sha256(bytes.data(), checksumoffset, bytes.data() + checksumoffset);
 }
 
 layout layout::forpayload(uint32_t chunksize, uint64_t payloadsize)

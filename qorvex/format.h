@@ -97,4 +97,9 @@ std::optional<layout> checkencoded(const prefix &bytes, uint64_t encodedsize, pa
 int unlock(progress &report, const secret &password, const prefix &bytes, const parameters &params,
            workerpool &pool, keys &k);
 
+// Writes the authenticator under k, unless k is null, and then the checksum
+// into bytes, as an encoder does; the fuzz targets mend a mutated prefix
+// with it.
+void seal(prefix &bytes, const keys *k);
+
 } // namespace qv::format

@@ -85,12 +85,8 @@ int argon2id(const secret &password, const uint8_t *salt, size_t saltlength, con
         for (uint32_t pass = 0; whole && pass < shape.passes; ++pass)
             for (uint32_t slice = 0; whole && slice < argon2::slices; ++slice) {
                 for (uint32_t lane = 0; lane < shape.lanes; ++lane)
-                    steps.run([&work, &steps, pass, slice, lane] {
-                        work.fill(pass, slice, lane, steps.stop);
-                        // The compression's blocks on this stack: a
-                        // lane's last one goes into the key.
-                        wipestack();
-                    });
+                    steps.run(
+                        [&work, &steps, pass, slice, lane] { work.fill(pass, slice, lane, steps.stop); });
                 whole = steps.wait();
             }
     } catch (...) {

@@ -63,6 +63,9 @@ struct nativefile
 // A name in a folder that nobody else picks: ".qv", 96 random bits and
 // ".tmp", 31 characters, so that it stays far below any name limit.
 nativestring randomname();
+// The name a file has while deletefile_qv overwrites it: ".qvdelete" and
+// 96 random bits, which a crash leaves behind and tells from a temporary.
+nativestring deletename();
 
 struct removal::state
 {
@@ -86,6 +89,11 @@ struct replacement::state
     // replaced, and the permissions the output takes.
     nativefile existing;
     unsigned mode = 0;
+    // Whether a file had the destination's name at prepare, and its owner
+    // and group, which the output keeps where the caller may give them.
+    bool replacing = false;
+    unsigned owner = 0;
+    unsigned group = 0;
     lockedfile temporary;
     // The temporary's name; empty for one that has none until commit.
     nativestring temporaryname;

@@ -17,11 +17,58 @@ void wipe(void *data, size_t length)
     asm volatile("" : : "r"(data) : "memory");
 }
 
-[[gnu::noinline]] void wipestack()
+namespace {
+
+// The key search in tests/library finds nothing left from 4 KiB on; 64 KiB
+// leaves room for deeper paths into libgcrypt (an Argon2 lane, a key
+// setup) at a cost of microseconds, and a thread's stack has megabytes.
+constexpr size_t stackdepth = 64 << 10;
+
+// libgcrypt's AES code leaves round keys in vector registers, and the next
+// save of all registers to the stack (the dynamic linker binding a symbol,
+// say) would write them there after the wipe: without this, the key search
+// found 13 or 14 of the 15 round keys on a worker's stack in about half
+// of the calls.
+void clearvectorregisters()
 {
-    // More than the deepest frames that call it leave: the derivation's
-    // compression keeps two 1 KiB blocks.
-    uint8_t area[16 * 1024];
+#if defined(__x86_64__)
+    // glibc's own memcpy uses the sixteen registers beyond these on
+    // processors with AVX-512; this file never does, so they need no clobber.
+    if (__builtin_cpu_supports("avx512f"))
+        asm volatile("vpxord %%zmm16, %%zmm16, %%zmm16\n\tvpxord %%zmm17, %%zmm17, %%zmm17\n\t"
+                     "vpxord %%zmm18, %%zmm18, %%zmm18\n\tvpxord %%zmm19, %%zmm19, %%zmm19\n\t"
+                     "vpxord %%zmm20, %%zmm20, %%zmm20\n\tvpxord %%zmm21, %%zmm21, %%zmm21\n\t"
+                     "vpxord %%zmm22, %%zmm22, %%zmm22\n\tvpxord %%zmm23, %%zmm23, %%zmm23\n\t"
+                     "vpxord %%zmm24, %%zmm24, %%zmm24\n\tvpxord %%zmm25, %%zmm25, %%zmm25\n\t"
+                     "vpxord %%zmm26, %%zmm26, %%zmm26\n\tvpxord %%zmm27, %%zmm27, %%zmm27\n\t"
+                     "vpxord %%zmm28, %%zmm28, %%zmm28\n\tvpxord %%zmm29, %%zmm29, %%zmm29\n\t"
+                     "vpxord %%zmm30, %%zmm30, %%zmm30\n\tvpxord %%zmm31, %%zmm31, %%zmm31" ::
+                         : "memory");
+    if (__builtin_cpu_supports("avx"))
+        asm volatile("vzeroall" ::
+                         : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
+                           "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+    else
+        asm volatile("pxor %%xmm0, %%xmm0\n\tpxor %%xmm1, %%xmm1\n\tpxor %%xmm2, %%xmm2\n\t"
+                     "pxor %%xmm3, %%xmm3\n\tpxor %%xmm4, %%xmm4\n\tpxor %%xmm5, %%xmm5\n\t"
+                     "pxor %%xmm6, %%xmm6\n\tpxor %%xmm7, %%xmm7\n\tpxor %%xmm8, %%xmm8\n\t"
+                     "pxor %%xmm9, %%xmm9\n\tpxor %%xmm10, %%xmm10\n\tpxor %%xmm11, %%xmm11\n\t"
+                     "pxor %%xmm12, %%xmm12\n\tpxor %%xmm13, %%xmm13\n\tpxor %%xmm14, %%xmm14\n\t"
+                     "pxor %%xmm15, %%xmm15" ::
+                         : "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",
+                           "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15");
+#endif
+}
+
+} // namespace
+
+// Not inlined, so that its frame lies below the caller's, where the work
+// that returned has been; outside the address sanitizer's bookkeeping, which
+// might put the array elsewhere.
+__attribute__((noinline, no_sanitize_address)) void wipestack()
+{
+    clearvectorregisters();
+    uint8_t area[stackdepth];
     wipe(area, sizeof area);
 }
 

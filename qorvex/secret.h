@@ -11,9 +11,10 @@ namespace qv {
 // Zeroes memory in a way the compiler may not drop as a dead store.
 void wipe(void *data, size_t length);
 
-// Zeroes the calling thread's stack below the caller's frame, where the
-// routines it called left their locals, as libgcrypt burns its own: for a
-// thread that held secrets in locals it did not wipe one by one.
+// Clears the stack below the caller's frame, as libgcrypt burns the stack
+// of its own functions: the cipher work that ran beneath, libgcrypt's key
+// setup included, leaves copies of keys and round keys there. A thread of
+// the library calls it last, and an entry point before it returns.
 void wipestack();
 
 // Wipes and frees a secret's memory, secure or not.

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <vector>
 
 namespace qv {
 
@@ -21,9 +22,19 @@ uint32_t deletefile(const char16_t *path, qv_progress callback)
     if (const int rc = target.claim(path))
         return rc;
     const lockedfile &file = target.file();
-    progress report(callback, file.size());
+    // Only the ranges with data have blocks to overwrite: writing a sparse
+    // file's holes would fill the disk with blocks that never held it.
+    const std::vector<byterange> ranges = file.dataranges();
+    uint64_t total = 0;
+    for (const byterange &r : ranges)
+        total += r.length;
+    progress report(callback, total);
     if (report.report(0))
         return QV_CANCELLED;
+    // A name made since the claim, by the caller's report or anybody else,
+    // still saves the content under it.
+    if (const int rc = target.onlyname())
+        return rc;
 
     // AES-CTR under a key nobody keeps: random bytes at memory speed.
     uint8_t key[crypto::keylength];
@@ -37,23 +48,26 @@ uint32_t deletefile(const char16_t *path, qv_progress callback)
     // written and waited for while the next one is made.
     constexpr size_t step = 4 << 20;
     const auto buffer = std::make_unique<uint8_t[]>(step);
+    byterange pending{0, 0};
     uint64_t ondevice = 0;
-    for (uint64_t at = 0; at < file.size(); at += step) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(step, file.size() - at));
-        std::memset(buffer.get(), 0, n);
-        if (gcry_cipher_encrypt(ctr.get(), buffer.get(), n, nullptr, 0) != 0)
-            return QV_NOT_ENOUGH_MEMORY;
-        if (const int rc = file.writeat(at, buffer.get(), n))
-            return rc;
-        file.startflush(at, n);
-        if (at > ondevice) {
-            if (const int rc = file.flushrange(ondevice, at - ondevice))
+    for (const byterange &r : ranges)
+        for (uint64_t at = r.offset; at < r.offset + r.length; at += step) {
+            const size_t n = static_cast<size_t>(std::min<uint64_t>(step, r.offset + r.length - at));
+            std::memset(buffer.get(), 0, n);
+            if (gcry_cipher_encrypt(ctr.get(), buffer.get(), n, nullptr, 0) != 0)
+                return QV_NOT_ENOUGH_MEMORY;
+            if (const int rc = file.writeat(at, buffer.get(), n))
                 return rc;
-            ondevice = at;
+            file.startflush(at, n);
+            if (pending.length > 0) {
+                if (const int rc = file.flushrange(pending.offset, pending.length))
+                    return rc;
+                ondevice += pending.length;
+            }
+            pending = {at, n};
+            if (ondevice > 0 && report.tick(ondevice))
+                return QV_CANCELLED;
         }
-        if (ondevice > 0 && report.tick(ondevice))
-            return QV_CANCELLED;
-    }
     // The overwrite on the device first, else cutting the file might drop
     // pages never written. Then only the removal of the name is left, which
     // a cancel still spares.
@@ -61,7 +75,7 @@ uint32_t deletefile(const char16_t *path, qv_progress callback)
         return rc;
     if (const int rc = target.empty())
         return rc;
-    if (report.report(file.size()))
+    if (report.report(total))
         return QV_CANCELLED;
     return target.remove();
 }

@@ -1,5 +1,7 @@
 #include "workerpool.h"
 
+#include "secret.h"
+
 #include <cstdlib>
 
 namespace qv {
@@ -56,8 +58,13 @@ void workerpool::serve()
         ++idle;
         wake.wait(guard, [this] { return stopping || !tasks.empty(); });
         --idle;
-        if (tasks.empty())
+        if (tasks.empty()) {
+            // The tasks' keys are closed by now; their copies on this
+            // stack go with the thread.
+            guard.unlock();
+            wipestack();
             return;
+        }
         auto task = std::move(tasks.front());
         tasks.pop_front();
         guard.unlock();

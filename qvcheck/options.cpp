@@ -86,7 +86,12 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
 bool matches(std::string_view pattern, std::string_view name)
 {
     // Anywhere in the name: as if the pattern began and ended with *.
-    const std::string full = "*" + std::string(pattern) + "*";
+    // Appended, not "*" + std::string(pattern): that inlines a
+    // std::string::insert in which GCC 12 at -O3 reports a bogus -Wrestrict
+    // overlap (GCC bugs 105329 and 105651).
+    std::string full;
+    full.reserve(pattern.size() + 2);
+    full.append(1, '*').append(pattern).append(1, '*');
     size_t p = 0, n = 0, star = std::string::npos, resume = 0;
     while (n < name.size()) {
         if (p < full.size() && full[p] == '*') {

@@ -41,6 +41,10 @@ tests=(
   wine64 icoutils doctest-dev
   # The Windows console's window test reads what it copies, under wine.
   xclip
+  # The window read as a screen reader reads it: AT-SPI in a D-Bus session.
+  at-spi2-core python3-pyatspi dbus
+  # The Linux package's checks.
+  lintian appstream dpkg-dev
 )
 
 packages=("${console[@]}")

@@ -28,3 +28,11 @@ for preset in default asan fuzz windows; do
 done
 # The Windows console's install folder, packed.
 (cd build/windows && cpack)
+# The Debian packages of the console with the library and of its development
+# files: their tests install them on this machine, start the program and
+# remove them again (as root).
+echo "=== package ==="
+cmake --preset package >/dev/null
+cmake --build --preset package -j "$jobs"
+ctest --preset package
+(cd build/package && cpack -G DEB)

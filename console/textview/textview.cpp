@@ -1,15 +1,19 @@
 #include "textview.h"
 
+#include "textviewaccessible.h"
 #include "utf8step.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFocusEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleHints>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
@@ -49,10 +53,20 @@ qsizetype bytesfor(QByteArrayView row, qsizetype units)
     }
     return at;
 }
+// What shownrow shows in place of a code unit.
+QChar shownunit(QChar unit)
+{
+    const char16_t code = unit.unicode();
+    if (code < 0x20 || code == 0x7F || code == 0x2028 || code == 0x2029 || code == 0xFFFC)
+        return QChar(char16_t(charwidths::shown(code)));
+    return unit;
+}
 } // namespace
 
 textview::textview(QWidget *parent) : QAbstractScrollArea(parent), widths(font()), rows(widths)
 {
+    static const bool accessible = (QAccessible::installFactory(&textviewaccessible::create), true);
+    Q_UNUSED(accessible);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     horizontalScrollBar()->setRange(0, 0); // rows wrap, so there is nothing to scroll sideways
@@ -65,6 +79,9 @@ textview::~textview() = default;
 
 void textview::setText(const QByteArray &text)
 {
+    // Only while assistive technology listens: it costs copies of the text.
+    const bool tell = QAccessible::isActive();
+    const QString removed = tell ? shown() : QString();
     bytes = text;
     rewrapped.reset();
     rows.settext(bytes);
@@ -76,6 +93,10 @@ void textview::setText(const QByteArray &text)
     verticalScrollBar()->setValue(0);
     syncing = false;
     syncrows();
+    if (tell) {
+        QAccessibleTextUpdateEvent event(this, 0, removed, shown());
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void textview::clear()
@@ -135,12 +156,28 @@ QString textview::shownrow(qsizetype row)
         return {};
     const qsizetype start = rows.rowstart(row);
     QString text = QString::fromUtf8(QByteArrayView(bytes).sliced(start, rows.rowend(row) - start));
-    for (QChar &unit : text) {
-        const char16_t code = unit.unicode();
-        if (code < 0x20 || code == 0x7F || code == 0x2028 || code == 0x2029 || code == 0xFFFC)
-            unit = QChar(char16_t(charwidths::shown(code)));
-    }
+    for (QChar &unit : text)
+        unit = shownunit(unit);
     return text;
+}
+
+QString textview::shown() const
+{
+    QString text = QString::fromUtf8(bytes);
+    for (QChar &unit : text)
+        if (unit != u'\t' && unit != u'\n' && unit != u'\r')
+            unit = shownunit(unit);
+    return text;
+}
+
+qsizetype textview::unitsbefore(qsizetype offset) const
+{
+    return unitsin(bytes, std::clamp<qsizetype>(offset, 0, bytes.size()));
+}
+
+qsizetype textview::offsetofunits(qsizetype units) const
+{
+    return bytesfor(bytes, units);
 }
 
 qsizetype textview::toprow() const
@@ -346,6 +383,49 @@ void textview::paintEvent(QPaintEvent *e)
             painter.fillRect(QRectF(x, y, breakwidth, height), highlight.format.background());
         }
     }
+    if (caretshown && hasFocus())
+        paintcaret(painter, top, height);
+}
+
+void textview::paintcaret(QPainter &painter, qsizetype top, int height)
+{
+    const qsizetype row = rows.rowat(cursor);
+    if (row < top || row >= rows.rows() || row >= top + pagerows() + 1)
+        return;
+    // Past the rows laid out so far: below the view.
+    if (row == rows.rows() - 1 && cursor > rows.rowend(row) && !rows.complete())
+        return;
+    const qsizetype start = rows.rowstart(row);
+    const QByteArrayView line = QByteArrayView(bytes).sliced(start, rows.rowend(row) - start);
+    const int unit = int(unitsin(line, std::min(cursor, rows.rowend(row)) - start));
+    const qreal x = margin + rowlayoutof(row).lineAt(0).cursorToX(unit);
+    const int y = margin + int(row - top) * height;
+    painter.fillRect(QRectF(x, y, 1, height), palette().brush(QPalette::Text));
+}
+
+// Shown at once after a move or a focus change, then blinking at the
+// platform's rate; a rate of 0 means no blinking.
+void textview::restartcaret()
+{
+    caretshown = hasFocus();
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (caretshown && flash > 0)
+        blink.start(flash / 2, this);
+    else
+        blink.stop();
+    viewport()->update();
+}
+
+void textview::focusInEvent(QFocusEvent *e)
+{
+    QAbstractScrollArea::focusInEvent(e);
+    restartcaret();
+}
+
+void textview::focusOutEvent(QFocusEvent *e)
+{
+    QAbstractScrollArea::focusOutEvent(e);
+    restartcaret();
 }
 
 void textview::resizeEvent(QResizeEvent *e)
@@ -416,7 +496,17 @@ void textview::select(qsizetype from, qsizetype to)
 {
     anchor = std::clamp<qsizetype>(from, 0, bytes.size());
     cursor = std::clamp<qsizetype>(to, 0, bytes.size());
-    viewport()->update();
+    restartcaret();
+    if (QAccessible::isActive()) {
+        const int caret = int(unitsbefore(cursor));
+        const int start = int(unitsbefore(std::min(anchor, cursor)));
+        const int end = int(unitsbefore(std::max(anchor, cursor)));
+        QAccessibleTextSelectionEvent selection(this, start, end);
+        selection.setCursorPosition(caret);
+        QAccessible::updateAccessibility(&selection);
+        QAccessibleTextCursorEvent moved(this, caret);
+        QAccessible::updateAccessibility(&moved);
+    }
 }
 
 void textview::dragto(QPoint pos)
@@ -510,6 +600,11 @@ void textview::contextMenuEvent(QContextMenuEvent *e)
 
 void textview::timerEvent(QTimerEvent *e)
 {
+    if (e->timerId() == blink.timerId()) {
+        caretshown = !caretshown;
+        viewport()->update();
+        return;
+    }
     if (e->timerId() != autoscroll.timerId()) {
         QAbstractScrollArea::timerEvent(e);
         return;

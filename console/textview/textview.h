@@ -42,6 +42,16 @@ public:
     void clear();
 
     bool hasselection() const { return anchor != cursor; }
+    // The selection's ends as byte offsets: where it started and the caret.
+    qsizetype anchorat() const { return anchor; }
+    qsizetype caretat() const { return cursor; }
+    void select(qsizetype from, qsizetype to);
+    // The whole text as it is shown, for assistive technology: line breaks
+    // as they are, other control characters as their pictures.
+    QString shown() const;
+    // UTF-16 units of shown() before the byte offset, and back.
+    qsizetype unitsbefore(qsizetype offset) const;
+    qsizetype offsetofunits(qsizetype units) const;
     // The selected bytes as UTF-8 text.
     QString selectedtext() const;
     void selectall();
@@ -68,6 +78,8 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
     void timerEvent(QTimerEvent *e) override;
+    void focusInEvent(QFocusEvent *e) override;
+    void focusOutEvent(QFocusEvent *e) override;
 
 private:
     int rowheight() const;
@@ -84,8 +96,9 @@ private:
     QTextLayout &rowlayoutof(qsizetype row);
     void forgetlayouts();
     qsizetype offsetat(QPoint pos);
-    void select(qsizetype from, qsizetype to);
     void dragto(QPoint pos);
+    void restartcaret();
+    void paintcaret(QPainter &painter, qsizetype top, int height);
 
     QByteArray bytes;
     charwidths widths;
@@ -100,6 +113,9 @@ private:
     bool syncing = false;
     QPoint lastdrag;
     QBasicTimer autoscroll;
+    // The caret blinks while the view has focus, as an edit's does.
+    QBasicTimer blink;
+    bool caretshown = false;
     QTimer idle;
     // Shaped rows of the last paint, so that a scroll step shapes only the new rows.
     std::map<qsizetype, std::unique_ptr<QTextLayout>> shaped;

@@ -22,7 +22,7 @@ public:
     void settext(const QByteArray &text);
     // Adds a new last line and shows it.
     void addline(const QByteArray &line);
-    void clear() { settext({}); }
+    void clear() override { settext({}); }
     // True only when the memo holds no byte at all; copies nothing.
     bool isempty() const;
 

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QToolButton>
+#include <QWidgetAction>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -51,22 +53,53 @@ private:
         const bool shown = action->isChecked();
         action->setIcon(tinted(shown ? u":/conceal.png"_s : u":/reveal.png"_s,
                                edit->palette().color(QPalette::Active, QPalette::Text)));
-        action->setToolTip(shown ? QCoreApplication::translate("TForm1", "Hide password")
-                                 : QCoreApplication::translate("TForm1", "Show password"));
+        const QString text = shown ? QCoreApplication::translate("TForm1", "Hide password")
+                                   : QCoreApplication::translate("TForm1", "Show password");
+        action->setText(text);
+        action->setToolTip(text);
     }
 
     QLineEdit *edit;
     QAction *action;
 };
 
+// The edit's own icon buttons take no focus. This one does, from the
+// keyboard only, so that Tab reaches it and Space toggles it while a click
+// leaves the caret in the edit.
+class eyebutton : public QWidgetAction
+{
+public:
+    eyebutton(QAction *toggleaction, QObject *parent) : QWidgetAction(parent), toggleaction(toggleaction) {}
+
+protected:
+    QWidget *createWidget(QWidget *parent) override
+    {
+        auto *button = new QToolButton(parent);
+        button->setObjectName(u"revealbutton"_s);
+        button->setDefaultAction(toggleaction);
+        button->setAutoRaise(true);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setCursor(Qt::ArrowCursor);
+        return button;
+    }
+
+private:
+    QAction *toggleaction;
+};
+
 } // namespace
 
 void add(QLineEdit *edit)
 {
-    auto *action = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    auto *action = new QAction(edit);
     action->setObjectName(u"revealpassword"_s);
     action->setCheckable(true);
     new toggle(edit, action);
+    auto *holder = new eyebutton(action, edit);
+    edit->addAction(holder, QLineEdit::TrailingPosition);
+    // Right after the edit in the tab order.
+    if (auto *button = edit->findChild<QToolButton *>(u"revealbutton"_s))
+        QWidget::setTabOrder(edit, button);
 }
 
 } // namespace revealtoggle

@@ -5,7 +5,8 @@ class QLineEdit;
 
 namespace revealtoggle {
 
-// Adds the toggle, named "revealpassword". Its picture is drawn in the edit's
+// Adds the toggle, the action "revealpassword" on the button "revealbutton",
+// which follows the edit in the tab order. Its picture is drawn in the edit's
 // text colour, and drawn again when the palette changes, so that it stays
 // visible on a dark palette as on a light one.
 void add(QLineEdit *edit);

@@ -192,7 +192,7 @@ void tst_frame::ratelocales_data()
     QTest::addColumn<QLocale>("locale");
     QTest::addColumn<double>("rate");
     QTest::addColumn<QString>("shown");
-    const double rates[] = {0.5, 999.994, 1000.0, 1234567.891, 999999.999};
+    static constexpr double rates[] = {0.5, 999.994, 1000.0, 1234567.891, 999999.999};
     const struct
     {
         const char *name;

@@ -20,6 +20,8 @@ private slots:
     void roundtrip();
     void wrongpassword_data();
     void wrongpassword();
+    void crosseddecodes_data();
+    void crosseddecodes();
 
 private:
     const std::unique_ptr<TForm1> form = shownwindow();
@@ -91,6 +93,35 @@ void tst_realtext::wrongpassword()
     } else {
         QCOMPARE(form->Memo2->text().size(), startup.size());
         QVERIFY(form->Memo2->text() != startup);
+    }
+}
+
+void tst_realtext::crosseddecodes_data()
+{
+    QTest::addColumn<int>("encode");
+    QTest::addColumn<int>("decode");
+    QTest::addColumn<int>("code");
+    // No stream header: ERROR_INVALID_DATA.
+    QTest::newRow("memory bytes, Decode Stream") << int(encodememory) << int(decodestream) << 13;
+    // The memory pair cannot tell: garbage of the same length, and success.
+    QTest::newRow("stream bytes, Decode Memory") << int(encodestream) << int(decodememory) << QV_SUCCESS;
+}
+
+// Each decode reads the last encoded bytes as its own kind, whichever
+// encode made them.
+void tst_realtext::crosseddecodes()
+{
+    QFETCH(int, encode);
+    QFETCH(int, decode);
+    QFETCH(int, code);
+    QCOMPARE(click(*form, encode), QStringList{withmessage(0)});
+    const QByteArray encoded = resultbuffer;
+    QCOMPARE(click(*form, decode), QStringList{withmessage(code)});
+    if (code == QV_SUCCESS) {
+        QCOMPARE(form->Memo2->text().size(), encoded.size());
+        QVERIFY(form->Memo2->text() != startup);
+    } else {
+        QVERIFY(form->Memo2->isempty());
     }
 }
 

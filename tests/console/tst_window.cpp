@@ -455,13 +455,13 @@ void tst_window::closewhilerunning()
     QPointer<TForm1> form = new TForm1;
     form->show();
     {
-        TForm1::operationscope running(*form);
+        TForm1::operationscope running(*form, form->Button1);
         QVERIFY(bool(running));
         QVERIFY(!form->close());
         QVERIFY(cancelrequested);
         QTest::qWait(20);
         QVERIFY(!form.isNull() && form->isVisible());
-        TForm1::operationscope second(*form);
+        TForm1::operationscope second(*form, form->Button1);
         QVERIFY(!second);
     }
     QTRY_VERIFY(form.isNull());

@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 using namespace support;
 
@@ -208,6 +211,44 @@ private slots:
         QVERIFY(seen.left(1 << 20) != before.left(1 << 20));
         QVERIFY(seen.right(1 << 20) != before.mid(seen.size() - (1 << 20), 1 << 20));
         QVERIFY(seen.count('\0') < seen.size() / 128);
+    }
+
+    // A sparse file: only the ranges that hold data are overwritten, and
+    // progress counts those bytes; the holes stay holes while it runs.
+    void deletedsparse()
+    {
+        QTemporaryDir dir;
+        const QString victim = dir.filePath(QStringLiteral("sparse"));
+        constexpr qint64 size = 256 << 20;
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(pattern(5000)), 5000);
+        QVERIFY(file.seek(size / 2));
+        QCOMPARE(file.write(pattern(9 << 20, 2)), 9 << 20);
+        QVERIFY(file.resize(size));
+        file.close();
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(victim).constData(), &st), 0);
+        if (uint64_t(st.st_blocks) * 512 >= uint64_t(size))
+            QSKIP("the file system keeps no holes");
+        progresslog log;
+        log.delay = std::chrono::milliseconds(35);
+        uint64_t largest = 0;
+        log.during = [&] {
+            // The file is under its random name while it is overwritten.
+            struct stat now;
+            for (const QString &name : entries(dir.path()))
+                if (::stat(QFile::encodeName(dir.filePath(name)).constData(), &now) == 0)
+                    largest = std::max(largest, uint64_t(now.st_blocks) * 512);
+        };
+        QCOMPARE(runfile(deleting, victim, QString(), log.callback()), 0);
+        QVERIFY(!log.calls.empty());
+        const uint64_t total = log.calls.back().total;
+        QCOMPARE(log.wellformed(total), QString());
+        QVERIFY2(total >= 5000 + (9 << 20) && total <= uint64_t(st.st_blocks) * 512,
+                 qPrintable(QString::number(total)));
+        QVERIFY2(largest <= uint64_t(st.st_blocks) * 512 + (1 << 20), qPrintable(QString::number(largest)));
+        QCOMPARE(entries(dir.path()), QStringList());
     }
 
     // Through a link, the file it names is the one overwritten and removed.

@@ -5,12 +5,16 @@
 #include "support.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTest>
 
 #include <fcntl.h>
 #include <grp.h>
 #include <signal.h>
 #include <sys/stat.h>
+#ifdef __linux__
+#include <sys/inotify.h>
+#endif
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +25,8 @@ using namespace support;
 namespace {
 
 constexpr uid_t nobody = 65534;
+
+const QRegularExpression deletepattern(QStringLiteral("^\\.qvdelete[0-9a-f]{24}$"));
 
 unsigned modeof(const QString &path)
 {
@@ -173,6 +179,58 @@ private slots:
         QVERIFY(readfile(second) == plain);
     }
 
+    // A name made after the claim, here by the first report, is refused
+    // before a byte changes: the file goes back to its own name, whole
+    // under both.
+    void linkedduringdelete()
+    {
+        QTemporaryDir dir;
+        const QString victim = fill(dir, encoding, QStringLiteral("victim"));
+        const QString second = dir.filePath(QStringLiteral("second"));
+        QStringList hidden;
+        progresslog log;
+        log.during = [&] {
+            if (!hidden.isEmpty())
+                return;
+            hidden = entries(dir.path());
+            if (hidden.size() == 1)
+                QCOMPARE(link(QFile::encodeName(dir.filePath(hidden.front())).constData(),
+                              QFile::encodeName(second).constData()),
+                         0);
+        };
+        QCOMPARE(runfile(deleting, victim, QString(), log.callback()), QV_TOO_MANY_LINKS);
+        QCOMPARE(hidden.size(), 1);
+        QVERIFY2(deletepattern.match(hidden.front()).hasMatch(), qPrintable(hidden.front()));
+        QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("second"), QStringLiteral("victim")}));
+        QVERIFY(readfile(victim) == plain);
+        QVERIFY(readfile(second) == plain);
+    }
+
+    // A process killed while it overwrites leaves the file under the name
+    // that delete alone gives, not under a temporary's.
+    void killedduringdelete()
+    {
+        QTemporaryDir dir;
+        const QString victim = fill(dir, encoding, QStringLiteral("victim"));
+        const auto path = utf16(victim);
+        const pid_t child = fork();
+        if (child == 0) {
+            const qv_progress die = [](uint64_t done, uint64_t, qv_bool *cancel) {
+                *cancel = 0;
+                if (done > 0)
+                    raise(SIGKILL);
+            };
+            deletefile_qv(path.c_str(), die);
+            _exit(1);
+        }
+        int status = 0;
+        QCOMPARE(waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        const QStringList left = entries(dir.path());
+        QCOMPARE(left.size(), 1);
+        QVERIFY2(deletepattern.match(left.front()).hasMatch(), qPrintable(left.front()));
+    }
+
     // The last report comes once the file is overwritten and cut, which a
     // cancel there still leaves under its own name.
     void deletecancelledatend()
@@ -229,6 +287,106 @@ private slots:
         QVERIFY2(open.isEmpty(), qPrintable(open.join(u' ')));
         QCOMPARE(modeof(destination), expected);
         QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("destination"), QStringLiteral("source")}));
+    }
+
+    // Root replacing another user's file gives the output to that user.
+    void ownerkept()
+    {
+        if (geteuid() != 0)
+            QSKIP("another user's file needs root to set up");
+        QTemporaryDir dir;
+        const QString source = fill(dir, encoding);
+        const QString destination = dir.filePath(QStringLiteral("destination"));
+        writefile(destination, "previous");
+        QCOMPARE(::chown(QFile::encodeName(destination).constData(), nobody, nobody), 0);
+        chmodto(destination, 0600);
+        QCOMPARE(runfile(encoding, source, destination), 0);
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(destination).constData(), &st), 0);
+        QCOMPARE(st.st_uid, nobody);
+        QCOMPARE(st.st_gid, gid_t(nobody));
+        QCOMPARE(st.st_mode & 07777, 0600u);
+    }
+
+    // A symbolic link as destination is replaced, not written through: the
+    // file it points to stays as it was and lends the output its mode.
+    void linkdestination()
+    {
+        QTemporaryDir dir;
+        const QString source = fill(dir, encoding);
+        const QString target = dir.filePath(QStringLiteral("target"));
+        const QString destination = dir.filePath(QStringLiteral("destination"));
+        writefile(target, "previous");
+        chmodto(target, 0604);
+        QVERIFY(QFile::link(target, destination));
+        QCOMPARE(runfile(encoding, source, destination), 0);
+        QVERIFY(!QFileInfo(destination).isSymLink());
+        QCOMPARE(readfile(target), QByteArray("previous"));
+        QCOMPARE(modeof(destination), 0604u);
+        QCOMPARE(runfile(decoding, destination, dir.filePath(QStringLiteral("back"))), 0);
+        QVERIFY(readfile(dir.filePath(QStringLiteral("back"))) == plain);
+    }
+
+    // The folder's events during a commit, from inotify: a new destination
+    // is the temporary's first name, given after its permissions; one that
+    // is replaced gets the output's permissions only after the rename, so
+    // that the named temporary was 0600 all the time it had a name.
+    void commitorder_data()
+    {
+        QTest::addColumn<bool>("existing");
+        QTest::newRow("new destination") << false;
+        QTest::newRow("existing destination") << true;
+    }
+    void commitorder()
+    {
+#ifdef __linux__
+        QFETCH(bool, existing);
+        const umaskfor mask(027);
+        QTemporaryDir dir;
+        if (!unnamedtemporaries(dir.path()))
+            QSKIP("the file system has no unnamed files");
+        const QString source = fill(dir, encoding);
+        const QString destination = dir.filePath(QStringLiteral("destination"));
+        if (existing) {
+            writefile(destination, "previous");
+            chmodto(destination, 0640);
+        }
+        const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        QVERIFY(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(),
+                                  IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB) >= 0);
+        QCOMPARE(runfile(encoding, source, destination), 0);
+        // An unnamed file's events name it "#" and its inode number.
+        struct stat output;
+        QCOMPARE(::stat(QFile::encodeName(destination).constData(), &output), 0);
+        const QString unnamed = u'#' + QString::number(output.st_ino);
+        QStringList events;
+        alignas(inotify_event) char buffer[64 << 10];
+        for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
+            for (char *at = buffer; at < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                const QString name = QString::fromLocal8Bit(event->len ? event->name : "");
+                const char *what = event->mask & IN_CREATE       ? "create "
+                                   : event->mask & IN_MOVED_FROM ? "from "
+                                   : event->mask & IN_MOVED_TO   ? "to "
+                                                                 : "attrib ";
+                events << QLatin1String(what) + (name.startsWith(QStringLiteral(".qv"))
+                                                     ? QStringLiteral("temporary")
+                                                 : name == unnamed ? QStringLiteral("output")
+                                                                   : name);
+                at += sizeof(inotify_event) + event->len;
+            }
+        close(watch);
+        QCOMPARE(modeof(destination), 0640u);
+        const QString seen = events.join(u',');
+        if (!existing) {
+            QCOMPARE(seen, QStringLiteral("attrib output,create destination"));
+        } else {
+            QCOMPARE(seen, QStringLiteral("create temporary,from temporary,to destination,attrib output"));
+        }
+#else
+        QSKIP("inotify is Linux's");
+#endif
     }
 
     // A process killed part-way leaves no temporary, or, where the file

@@ -48,6 +48,7 @@ private slots:
     void contextmenu();
     void disabledtakesnoinput();
     void settextstartsover();
+    void caretshowsfocus();
 
 private:
     void setcells(int columns, int rows = 8);
@@ -525,6 +526,33 @@ void tst_textview::settextstartsover()
     QCOMPARE(view->toprow(), 0);
     QVERIFY(!view->hasselection());
     QCOMPARE(view->verticalScrollBar()->maximum(), 0);
+}
+
+// With focus the view draws a caret where a click put it, as an edit does;
+// without focus it draws none.
+void tst_textview::caretshowsfocus()
+{
+    view->setText("abcdef");
+    QVERIFY(QTest::qWaitForWindowActive(view.get()));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(0, 3) - QPoint(int(cell / 4), 0));
+    QVERIFY(view->hasFocus());
+    const QImage focused = view->viewport()->grab().toImage();
+    view->clearFocus();
+    const QImage unfocused = view->viewport()->grab().toImage();
+    QCOMPARE(focused.size(), unfocused.size());
+    int left = focused.width();
+    int right = -1;
+    for (int y = 0; y < focused.height(); ++y)
+        for (int x = 0; x < focused.width(); ++x)
+            if (focused.pixel(x, y) != unfocused.pixel(x, y)) {
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+    // One thin line at the start of the fourth character.
+    const int caret = int(textview::margin + 3 * cell);
+    QVERIFY2(right >= 0, "no caret drawn");
+    QVERIFY2(left >= caret - 1 && right <= caret + 1,
+             qPrintable(u"changed columns %1 to %2, caret at %3"_s.arg(left).arg(right).arg(caret)));
 }
 
 QTEST_MAIN(tst_textview)

@@ -1,6 +1,6 @@
-// Writes the fuzz targets' first inputs into <folder>/decodefile,
-// decodestream and decodememory: real encodings with small records and a
-// cheap key derivation, so that a mutation reaches every record path fast.
+// Writes the fuzz targets' first inputs into <folder>/<target>: real
+// encodings with small records and a cheap key derivation, so that a
+// mutation reaches every record path fast.
 #include "bytestream.h"
 #include "codec.h"
 #include "crypto.h"
@@ -27,7 +27,8 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::filesystem::path folder = argv[1];
-    for (const char *target : {"decodefile", "decodestream", "decodememory"})
+    for (const char *target :
+         {"decodefile", "decodestream", "decodememory", "decodechecksummed", "decodeauthenticated"})
         std::filesystem::create_directories(folder / target);
 
     const qv::encoding cheap{qv::format::minimumchunk, {8, 1, 1}};
@@ -46,6 +47,8 @@ int main(int argc, char **argv)
         const std::string name = "seed" + std::to_string(size);
         save(folder / "decodefile" / name, out.bytes);
         save(folder / "decodestream" / name, out.bytes);
+        save(folder / "decodechecksummed" / name, out.bytes);
+        save(folder / "decodeauthenticated" / name, out.bytes);
         save(folder / "decodememory" / name, in.bytes);
     }
     return 0;
