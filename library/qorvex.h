@@ -14,7 +14,15 @@
  *
  * The work is spread over threads of the library's own, at most one a core,
  * or at most the count from 1 to 256 in the environment variable
- * QORVEX_THREADS; they live only as long as the call.
+ * QORVEX_THREADS; they live only as long as the call. One kind outlives it:
+ * on Linux and other POSIX systems, an encodefile_qv or decodefile_qv that
+ * is cancelled or fails after writing 64 MiB or more of its output returns
+ * once that temporary has lost its name, and a thread of the library's own
+ * closes it, which frees its blocks: that takes about 0.2 s a GiB, and its
+ * space comes free when the thread ends. The thread calls no callback and
+ * touches nothing of the caller's. Once one has started, the library stays
+ * loaded until the process ends (dlclose leaves it mapped), so that no
+ * unload takes its code from under the thread.
  *
  * The password and the keys are held in libgcrypt's secure memory while its
  * pool has room, and wiped before they are freed; the cipher handles are
@@ -169,7 +177,8 @@ struct qv_stream
  * source is never changed. The output is written to a temporary file in the
  * destination's folder and takes the destination's name only when all of it
  * has been written and flushed to the device; on any failure or cancel the
- * temporary is removed and an existing destination is left as it was. The
+ * temporary is removed (its space may come free a little later, as told
+ * above) and an existing destination is left as it was. The
  * output gets the permissions of the destination it replaces, or those of a
  * new file (0666 less the umask); until then only its owner may read it.
  * On POSIX a replaced file's owner and group stay as they were where the

@@ -6,6 +6,9 @@
 #include "progress.h"
 #include "workerpool.h"
 
+#include <algorithm>
+#include <atomic>
+
 namespace qv {
 
 namespace {
@@ -17,6 +20,9 @@ public:
         : in(in), out(out), layout(layout), sealing(sealing)
     {
     }
+    // Once the call is over, the hints still to come only delay its return:
+    // after a cancel each one may wait for the device's queue.
+    ~filerecords() override { over = true; }
 
     bool concurrentload() const override { return true; }
 
@@ -37,7 +43,12 @@ public:
         // device twice, and its next write might wait for the first.
         const uint64_t end = (at + length) & ~uint64_t{(1 << 20) - 1};
         if (end >= flushed + flushbatch) {
-            flusher.submit([this, from = flushed, end] { out.startflush(from, end - from); });
+            // In steps of a megabyte: one that waits for the device's
+            // queue holds up the end of a call by that much at most.
+            flusher.submit([this, from = flushed, end] {
+                for (uint64_t step = from; step < end && !over; step += flushstep)
+                    out.startflush(step, std::min(flushstep, end - step));
+            });
             flushed = end;
         }
         return QV_SUCCESS;
@@ -45,12 +56,14 @@ public:
 
 private:
     static constexpr uint64_t flushbatch = 8 << 20;
+    static constexpr uint64_t flushstep = 1 << 20;
 
     const lockedfile &in;
     const lockedfile &out;
     const format::layout &layout;
     const bool sealing;
     uint64_t flushed = 0;
+    std::atomic<bool> over = false;
     workerpool flusher{1};
 };
 

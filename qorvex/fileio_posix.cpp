@@ -2,6 +2,7 @@
 // held by the open, released by the close. Names inside a folder are used
 // through an open handle of the folder, so that a temporary's name adds
 // nothing to the length of a path.
+#include "closelater.h"
 #include "nativefile.h"
 #include "qorvex.h"
 #include "text.h"
@@ -17,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <utility>
 
 namespace qv {
 
@@ -331,8 +333,12 @@ int removal::remove()
 
 replacement::~replacement()
 {
-    if (s->created && !s->committed && !s->temporaryname.empty())
+    if (!s->created || s->committed)
+        return;
+    if (!s->temporaryname.empty())
         ::unlinkat(s->folder.handle, s->temporaryname.c_str(), 0);
+    // Without a name, all that is left of it is its blocks.
+    closelater(std::exchange(s->temporary.native->handle, nohandle));
 }
 
 int replacement::prepare(const char16_t *destination, const lockedfile &source)

@@ -5,10 +5,14 @@
 //
 //   librarybench [--size MiB] [--runs N] [--dir folder] [--threads N]
 //
-// Defaults: 1024 MiB, the best of 3 runs, a new folder in $TMPDIR or /tmp,
-// the library once with its default thread count and once with 2 threads.
+// Defaults: 1024 MiB, 5 runs (at least 5: each tool's figure is the median
+// of its runs, with their spread), a new folder in the given one or in
+// $TMPDIR or /tmp, the library once with its default thread count and once
+// with 2 threads.
 // The file lives on the folder's file system; every tool starts with its
-// input in the page cache and nothing dirty waiting to be written.
+// input in the page cache, nothing dirty waiting to be written, and the
+// output of the tool before it written back and removed. The tools take
+// turns, in the listed order and then the other way round.
 #include "qorvex.h"
 
 #include <fcntl.h>
@@ -88,23 +92,48 @@ void makeinput(const fs::path &path, uint64_t size)
         fail("cannot write " + path.string());
 }
 
-// The same start for every tool: the input cached, nothing dirty, and
-// memory just touched. On a virtual machine that hands freed memory back to
-// its host, the first touch of a page faults in the host, and whichever
-// tool came first after a pause would pay for it.
-void settle(const fs::path &input, uint64_t size)
+// The share of a file's pages in the page cache (mincore), 0 to 1.
+double cached(const fs::path &path, uint64_t size)
 {
-    run({"sync"});
-    std::ifstream file(input, std::ios::binary);
-    std::vector<char> buffer(1 << 20);
-    while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())))
-        ;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    void *map = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED)
+        return 0;
+    const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((size + page - 1) / page);
+    uint64_t in = 0;
+    if (mincore(map, size, resident.data()) == 0)
+        for (const unsigned char r : resident)
+            in += r & 1;
+    munmap(map, size);
+    return static_cast<double>(in) / static_cast<double>(resident.size());
+}
+
+// The same start for every tool: memory just touched, nothing dirty, and
+// the input cached. On a virtual machine that hands freed memory back to
+// its host, the first touch of a page faults in the host, and whichever
+// tool came first after a pause would pay for it. The input is read last:
+// read before the touch, a file that was only written and read once (the
+// encoded file, a decode's input) is the first the kernel evicts to make
+// room for it, and the decode that follows reads it from the disk. Returns
+// the share of the input that is cached when the tool starts.
+double settle(const fs::path &input, uint64_t size)
+{
     const size_t touch = std::min<uint64_t>(uint64_t(3) << 30, 2 * size + (uint64_t(512) << 20));
     void *memory = mmap(nullptr, touch, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (memory != MAP_FAILED) {
         std::memset(memory, 1, touch);
         munmap(memory, touch);
     }
+    run({"sync"});
+    std::ifstream file(input, std::ios::binary);
+    std::vector<char> buffer(1 << 20);
+    while (file.read(buffer.data(), static_cast<std::streamsize>(buffer.size())))
+        ;
+    return cached(input, size);
 }
 
 void noprogress(uint64_t, uint64_t, qv_bool *cancel)
@@ -116,7 +145,17 @@ struct tool
 {
     std::string name;
     std::function<bool()> work;
-    double best = 0;
+    std::vector<double> seconds = {};
+    // The least share of its input that was cached at a start.
+    double leastcached = 1;
+
+    double median() const
+    {
+        std::vector<double> sorted = seconds;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
 };
 
 } // namespace
@@ -124,7 +163,7 @@ struct tool
 int main(int argc, char **argv)
 {
     uint64_t mib = 1024;
-    int runs = 3;
+    int runs = 5;
     unsigned fewthreads = 2;
     fs::path dir;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -132,7 +171,7 @@ int main(int argc, char **argv)
         if (option == "--size")
             mib = std::strtoull(argv[i + 1], nullptr, 10);
         else if (option == "--runs")
-            runs = std::max(1, std::atoi(argv[i + 1]));
+            runs = std::max(5, std::atoi(argv[i + 1]));
         else if (option == "--dir")
             dir = argv[i + 1];
         else if (option == "--threads")
@@ -140,12 +179,12 @@ int main(int argc, char **argv)
         else
             fail("unknown option " + option);
     }
-    if (dir.empty()) {
-        std::string pattern = (fs::temp_directory_path() / "librarybenchXXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            fail("cannot make a folder");
-        dir = pattern;
-    }
+    // A folder of its own, which it removes at the end, inside the one
+    // given: never the given one, which may hold anything.
+    std::string pattern = ((dir.empty() ? fs::temp_directory_path() : dir) / "librarybenchXXXXXX").string();
+    if (!mkdtemp(pattern.data()))
+        fail("cannot make a folder in " + pattern);
+    dir = pattern;
     const uint64_t size = mib << 20;
     const fs::path input = dir / "input", output1 = dir / "output", encoded = dir / "encoded";
     makeinput(input, size);
@@ -164,9 +203,13 @@ int main(int argc, char **argv)
             setenv("QORVEX_THREADS", std::to_string(threads).c_str(), 1);
         else
             unsetenv("QORVEX_THREADS");
-        return encode ? encodefile_qv(in16.c_str(), enc16.c_str(), u"benchmark", noprogress) == QV_SUCCESS
+        return encode ? encodefile_qv(in16.c_str(), out16.c_str(), u"benchmark", noprogress) == QV_SUCCESS
                       : decodefile_qv(enc16.c_str(), out16.c_str(), u"benchmark", noprogress) == QV_SUCCESS;
     };
+    // The decodes' input, made once and kept: every tool writes the one
+    // output file, and only that.
+    if (encodefile_qv(in16.c_str(), enc16.c_str(), u"benchmark", nullptr) != QV_SUCCESS)
+        fail("cannot encode " + input.string());
     const unsigned cores = std::thread::hardware_concurrency();
     const std::string all = " (all " + std::to_string(cores) + " cores)";
     const std::string few = " (QORVEX_THREADS=" + std::to_string(fewthreads) + ")";
@@ -196,30 +239,47 @@ int main(int argc, char **argv)
     };
 
     for (int r = 0; r < runs; ++r) {
-        for (auto &t : tools) {
-            // Every tool writes a new file: replacing one would add the
-            // freeing of its blocks to the time.
-            std::error_code ignored;
-            fs::remove(t.name.find("encode") != std::string::npos ? encoded : output1, ignored);
-            settle(t.name.find("decode") != std::string::npos ? encoded : input, size);
+        // In the listed order, then the other way round, so that what one
+        // tool leaves falls on every other alike.
+        for (size_t turn = 0; turn < tools.size(); ++turn) {
+            tool &t = tools[r % 2 ? tools.size() - 1 - turn : turn];
+            t.leastcached = std::min(
+                t.leastcached, settle(t.name.find("decode") != std::string::npos ? encoded : input, size));
             const auto start = clock::now();
             if (!t.work())
                 fail(t.name + " failed");
-            const double seconds = std::chrono::duration<double>(clock::now() - start).count();
-            t.best = r == 0 ? seconds : std::min(t.best, seconds);
+            t.seconds.push_back(std::chrono::duration<double>(clock::now() - start).count());
             if (t.name.find("decode") != std::string::npos && r == 0 &&
                 !run({"cmp", "-s", input.string(), output1.string()}))
                 fail("the decoded file differs from the input");
+            // Every tool writes a new file, and each starts after the same
+            // removal: of the output before it, on the device by then, so
+            // that its settling sync waits for the freeing of those blocks
+            // (and, where the file system is mounted with discard, for
+            // their discard), whichever tool wrote them.
+            run({"sync", output1.string()});
+            fs::remove(output1);
         }
     }
 
-    std::printf("librarybench: %llu MiB in %s, best of %d runs, %u cores\n",
+    std::printf("librarybench: %llu MiB in %s, medians of %d runs, %u cores\n",
                 static_cast<unsigned long long>(mib), dir.c_str(), runs, cores);
-    std::printf("%-40s %9s %9s %11s\n", "", "seconds", "MB/s", "speed / cp");
-    const double cp = tools.front().best;
-    for (const auto &t : tools)
-        std::printf("%-40s %9.3f %9.0f %10.2fx\n", t.name.c_str(), t.best, double(size) / 1e6 / t.best,
-                    cp / t.best);
+    std::printf("%-40s %9s %17s %9s %11s %8s\n", "", "seconds", "spread (min-max)", "MB/s", "speed / cp",
+                "cached");
+    const double cp = tools.front().median();
+    for (const auto &t : tools) {
+        const auto [low, high] = std::minmax_element(t.seconds.begin(), t.seconds.end());
+        std::printf("%-40s %9.3f %8.3f-%-8.3f %9.0f %10.2fx %7.1f%%\n", t.name.c_str(), t.median(), *low,
+                    *high, double(size) / 1e6 / t.median(), cp / t.median(), t.leastcached * 100);
+    }
+    std::printf(
+        "cached: the least share of the input in the page cache at a start\n\nevery run, in seconds:\n");
+    for (const auto &t : tools) {
+        std::printf("%-40s", t.name.c_str());
+        for (const double seconds : t.seconds)
+            std::printf(" %7.3f", seconds);
+        std::printf("\n");
+    }
 
     std::error_code ignored;
     fs::remove_all(dir, ignored);
