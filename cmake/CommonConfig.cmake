@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Flags every target of the project shares.
 add_library(testbench_common INTERFACE)
 # Warnings are errors only where the project's presets and CI ask for it: a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # QScintilla for Qt 6, which ships no CMake package on Debian (nor in the
 # Windows prefix of scripts/windowsqt.sh): the imported target
 # QScintilla::QScintilla. Find Qt6 Widgets first.
@@ -5,8 +6,11 @@ find_library(QSCINTILLA_LIBRARY NAMES qscintilla2_qt6)
 find_path(QSCINTILLA_INCLUDE_DIR Qsci/qsciscintilla.h HINTS "${QT6_INSTALL_PREFIX}/${QT6_INSTALL_HEADERS}")
 set(dllvariable)
 if(WIN32)
-  # What was found is the import library; the DLL sits in the Qt's bin.
-  find_file(QSCINTILLA_DLL qscintilla2_qt6.dll PATH_SUFFIXES bin)
+  # What was found is the import library. QScintilla's own install puts the
+  # DLL beside it, in Qt's lib; scripts/windowsqt.sh moves it to Qt's bin.
+  get_filename_component(qscintillalibdir "${QSCINTILLA_LIBRARY}" DIRECTORY)
+  find_file(QSCINTILLA_DLL qscintilla2_qt6.dll HINTS "${qscintillalibdir}" "${qscintillalibdir}/../bin"
+            PATH_SUFFIXES bin lib)
   set(dllvariable QSCINTILLA_DLL)
 endif()
 

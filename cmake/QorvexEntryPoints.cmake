@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The names of the library's entry points, read from the one list of them,
 # library/qorvexentrypoints.h. Included by the build and by the export checks
 # that run as scripts (cmake -P).

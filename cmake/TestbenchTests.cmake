@@ -1,17 +1,23 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # One way to register a test program, on every system.
 #
 #   testbench_test(<test> <target> FRAMEWORK doctest|qttest [PLATFORM <qpa platform>]
 #                  [ENVIRONMENT <variable=value>...] [PROPERTIES <property> <value>...])
 #
-# On Windows the program runs under wine through tests/windows/winerun.sh, in
-# the run's one wine prefix, and passes only on exit code 0 with the line its
-# framework ends a run without failures with (tests/windows/finished.sh):
-# wine gives 0 also for a program it cut short. A QtTest program gets its
-# platform on the command line there, as wine hands no QT_ variable from the
-# shell to the program; elsewhere through QT_QPA_PLATFORM. PROPERTIES come
-# last and so override what is set here.
-if(WIN32)
+# In a cross build for Windows the program runs under wine through
+# tests/windows/winerun.sh, in the run's one wine prefix, and passes only on
+# exit code 0 with the line its framework ends a run without failures with
+# (tests/windows/finished.sh): wine gives 0 also for a program it cut short.
+# A QtTest program gets its platform on the command line there, as wine
+# hands no QT_ variable from the shell to the program; elsewhere through
+# QT_QPA_PLATFORM. Built on Windows, a program runs as it is, and the few
+# tests that call TESTBENCH_WINERUN get tests/windows/nativerun.cmake, which
+# needs neither bash nor a wine server. PROPERTIES come last and so override
+# what is set here.
+if(WIN32 AND CMAKE_CROSSCOMPILING)
   set(TESTBENCH_WINERUN bash ${PROJECT_SOURCE_DIR}/tests/windows/winerun.sh ${CMAKE_CROSSCOMPILING_EMULATOR})
+elseif(WIN32)
+  set(TESTBENCH_WINERUN ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/tests/windows/nativerun.cmake)
 endif()
 
 function(testbench_test test target)
@@ -27,10 +33,14 @@ function(testbench_test test target)
     message(FATAL_ERROR "testbench_test(${test}): FRAMEWORK doctest or qttest")
   endif()
   if(WIN32)
+    if(arg_FRAMEWORK STREQUAL "qttest")
+      testbench_qt_runtime(${target})
+    endif()
+  endif()
+  if(WIN32 AND CMAKE_CROSSCOMPILING)
     set(command bash ${PROJECT_SOURCE_DIR}/tests/windows/finished.sh ${finished} ${TESTBENCH_WINERUN} run
                 $<TARGET_FILE:${target}>)
     if(arg_FRAMEWORK STREQUAL "qttest")
-      testbench_qt_runtime(${target})
       if(NOT arg_PLATFORM)
         set(arg_PLATFORM offscreen)
       endif()

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # What a Qt program of the project needs beside it on Windows, as
 # windeployqt would lay it out: the Qt and QScintilla DLLs, the platform and
 # style plugins in their folders, and the compiler's runtime DLLs, which Qt
@@ -17,6 +18,8 @@ foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   endif()
   list(APPEND TESTBENCH_RUNTIME_DLLS ${found})
 endforeach()
+# Also for the notices, which name them.
+set(TESTBENCH_RUNTIME_DLLS ${TESTBENCH_RUNTIME_DLLS} CACHE INTERNAL "The compiler's runtime DLLs")
 
 # QtTest and the offscreen plugin serve the tests only.
 set(testdlls $<TARGET_FILE:Qt6::Test>)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Test1.h"
 #include "names.h"
 #include "starttext.h"
@@ -51,9 +52,10 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
         ProgressBar1->setStyle(plain);
     }
 
-    // Fixed size, title bar with the system menu and the close box only.
+    // Fixed size, title bar with the system menu and the close box only; on
+    // Windows a frame without a sizing border and a menu without Size.
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
-                   Qt::CustomizeWindowHint);
+                   Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint);
     // 1106 x 833 at 619,126 where the font and the screen allow.
     windowfit::apply(*this, QSize(1106, 833), QPoint(619, 126), ProgressBar1);
     QFont font = Memo1->font();

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's main window: its controls, the rules that keep their enabled
 // states in step with the inputs, the choosing of files, Cancel and closing,
 // and the members through which operations run in the frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // refreshcontrols and setbusy, both driven by the one table of rules.
 #include "Test1controls.h"
 

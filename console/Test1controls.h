@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's enabled states as one table: each control that
 // refreshcontrols sets, in its order, with the rule that enables it. setbusy
 // locks them in the same order, all but the one whose rule is the callback.

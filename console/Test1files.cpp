@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file operations: Encode File, Delete File and Decode File, each run
 // in the operation frame.
 #include "Test1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "Test1frame.h"
 
 #include "Test1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame every library operation runs in: progress, cancel, timing, the
 // common report lines and the closing with its outcome (Test1frame.cpp).
 // Its steps are members of TForm1 (Test1.h). An operation is a handler that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory operations: Encode Memory and Decode Memory, each run in the
 // operation frame. Their protected part discards whatever error is raised
 // in it: the closing still runs and shows the outcome.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window module's state: one of each, shared by the window and the
 // operations that run in it. Everything starts zero or empty.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream operations: Encode Stream and Decode Stream, each run in the
 // operation frame. The library gets the addresses of the two stream
 // variables, so after the call everything goes through them.

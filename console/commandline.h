@@ -1,7 +1,8 @@
-// The program's command line: --help, --version and the options that Qt's
-// application takes for every program (-style, -platform, -reverse, ...).
-// Any other argument is refused, so that a mistyped option never starts the
-// window.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The program's command line: --help and --version, and the options Qt's
+// application object takes for itself (-style, -platform, -reverse and the
+// rest). Any other argument is refused, so that a mistyped option never
+// starts the window.
 #pragma once
 
 namespace commandline {
@@ -10,9 +11,10 @@ namespace commandline {
 inline constexpr int startwindow = -1;
 
 // Reads the arguments once the application's name and version are set,
-// without a display. With none, or with Qt's options only, it returns
-// startwindow; otherwise it prints the help, the version or the error and
-// returns the exit code: 0, or 2 for a usage error.
+// before the application object exists: help and version need no display.
+// With none, or only Qt's own, it returns startwindow; otherwise it prints
+// the help, the version or the error and returns the exit code: 0, or 2 for
+// a usage error.
 int handle(int argc, char *argv[]);
 
 // After the application has taken out the options it knows: startwindow when

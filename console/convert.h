@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two forms of the window's texts: UTF-16 for the library and the file
 // checks that take it, UTF-8 (the console's 8-bit text) for everything else.
 #pragma once

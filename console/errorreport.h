@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's error report. Qt has none for an exception that leaves
 // an event handler, and one must never unwind through Qt's signal code: every
 // handler the window connects runs through run(), which stops what escapes

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Keeps one warning of Qt's font matching off the terminal.
 //
 // Qt 6.4 takes a font for Thaana, N'Ko, Syriac and the Indic scripts only if

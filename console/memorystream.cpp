@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "memorystream.h"
 
 memorystream::memorystream() : qv_stream{&readcall, &writecall, &seekcall, &sizecall}, buffer(&content)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's growable in-memory byte stream, handed to the library's
 // stream functions through the qv_stream interface.
 #pragma once

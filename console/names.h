@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's file name rules on its texts: the rules of core/filenames.h
 // between UTF-16 QStrings.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up measurement: with TESTBENCH_QUIT_AFTER_SHOW set, a window prints
 // "shown" once its first paint has reached the screen, and the program quits.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text Memo1 starts with, built on a worker while the window is made.
 #include "starttext.h"
 

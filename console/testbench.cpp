@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's entry. The loader binds the library's functions before any of
 // this runs (the program is linked to bind at load time): without
 // libqorvex.so.1, or without one of its functions, the program does not start.
@@ -8,6 +9,7 @@
 #include "memo.h"
 #include "showprobe.h"
 #include "starttext.h"
+#include "transientsettings.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -31,6 +33,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (const int code = commandline::leftover(argc, argv); code != commandline::startwindow)
         return code;
+    const transientsettings settings;
     QApplication::setWindowIcon(QIcon(u":/testbench.png"_s));
 
     // FormCreate runs while the window is built, before it is shown.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The masked display of an encode's output, shared by the encodes of
 // Memo1's text.
 #pragma once

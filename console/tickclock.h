@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clock the operations read into starttick and endtick around a library
 // call: the platform's millisecond tick (GetTickCount64 on Windows), read
 // through here so that tests can set the time instead of waiting for it.

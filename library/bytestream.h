@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A growable stream over bytes in memory, through the qv_stream interface of
 // qorvex.h, for qvcheck and the tests: reads and writes at the position,
 // which any origin moves; a failing read or write can be asked for. Bytes is

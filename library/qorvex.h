@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 /*
  * qorvex.h - the seven entry points of the Qorvex file-encryption library.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Host services the console needs, one interface for every system.
 // posix/ and windows/ implement it; CMake picks the folder.
 #pragma once
@@ -51,5 +52,42 @@ inline constexpr uint32_t cancelledcode = 240;
 // one that joins a folder to a name.
 bool ispathseparator(char c);
 char preferredseparator();
+
+// While an object of this class lives, what the process writes to the
+// user's part of the registry lands in a scratch key, which goes with the
+// object; made where a library writes settings that should not outlive the
+// process. Elsewhere, where user settings are files, it does nothing.
+class scratchuserregistry
+{
+public:
+    scratchuserregistry();
+    ~scratchuserregistry();
+    scratchuserregistry(const scratchuserregistry &) = delete;
+    scratchuserregistry &operator=(const scratchuserregistry &) = delete;
+
+private:
+    // Used on Windows only.
+    [[maybe_unused]] void *key = nullptr;
+    std::wstring name;
+};
+
+// Text for the user from a program that may have no terminal: to standard
+// output, or standard error for an error, wherever that leads. On Windows a
+// windowed program has neither of its own: the text goes to the console of
+// the program that started it, and without one into a message box with
+// the title given.
+void showtext(std::string_view utf8text, bool error, std::string_view utf8title);
+
+// The file of a loaded program or library, and its version where the file
+// has one: on Windows the file version of its version block, elsewhere the
+// version its name carries after ".so." once links are followed.
+struct loadedfile
+{
+    std::string utf8path;
+    std::string version;
+};
+
+// The file that holds address; an empty path when no loaded file holds it.
+loadedfile loadedfileof(const void *address);
 
 } // namespace platform

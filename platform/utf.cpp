@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The same on every system, so Windows builds it too instead of calling
 // WideCharToMultiByte: one converter, one set of tests, the same bytes (a
 // Windows test compares it with WideCharToMultiByte into code page 65001).

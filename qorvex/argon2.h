@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Argon2id (RFC 9106, version 0x13), one segment of one lane at a time.
 //
 // Written here, not taken from a library, because none at hand runs in

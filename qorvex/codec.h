@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library's operations behind the C entry points, which check for null
 // pointers, convert the password and keep exceptions inside.
 #pragma once

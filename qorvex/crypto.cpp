@@ -1,7 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "crypto.h"
 
 #include "qorvex.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 
 namespace qv::crypto {
@@ -10,6 +13,18 @@ namespace {
 // The first with Argon2id, which the derivation's own must match
 // (tst_argon2); the library itself takes only BLAKE2b from it.
 constexpr char minimumversion[] = "1.10.0";
+
+// libgcrypt's notes are for its own users' logs, not for the host program's
+// standard error: on Windows its entropy gatherer notes "you should run
+// 'diskperf -y'" at the first random bytes, which shows in the middle of a
+// console program's output. Warnings and errors go to standard error as
+// libgcrypt would write them.
+void lognotesdropped(void *, int level, const char *format, va_list arguments)
+{
+    if (level == GCRY_LOG_INFO)
+        return;
+    std::vfprintf(stderr, format, arguments);
+}
 } // namespace
 
 bool ready()
@@ -25,6 +40,7 @@ bool ready()
         // works, only unlocked: that is no reason for a warning on the host
         // program's standard error.
         gcry_control(GCRYCTL_DISABLE_SECMEM_WARN, 0);
+        gcry_set_log_handler(lognotesdropped, nullptr);
         gcry_control(GCRYCTL_INITIALIZATION_FINISHED, 0);
     });
     return usable;

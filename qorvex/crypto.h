@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The libgcrypt calls the codecs share, with handles that close themselves.
 #pragma once
 

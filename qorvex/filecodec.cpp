@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // encodefile_qv and decodefile_qv: records go between two locked files on
 // the worker threads; the output is a temporary until it is complete.
 #include "codec.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The half of the file layer that is the same on every system.
 #include "crypto.h"
 #include "nativefile.h"

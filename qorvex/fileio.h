@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files as the codecs see them: fileio.cpp holds what every system shares,
 // fileio_posix.cpp and fileio_windows.cpp the rest.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The POSIX side of fileio.h. Locks are flock(LOCK_EX | LOCK_NB): advisory,
 // held by the open, released by the close. Names inside a folder are used
 // through an open handle of the folder, so that a temporary's name adds

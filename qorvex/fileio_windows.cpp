@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Windows side of fileio.h. Locks are share modes: a file the library
 // works on is open with no read or write sharing, so any other open of it
 // fails with ERROR_SHARING_VIOLATION while the handle lives.

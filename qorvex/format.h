@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The encoded form, the same for files and streams:
 //
 //   offset  length  content

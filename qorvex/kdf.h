@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Argon2id: the password and a salt give the keys.
 #pragma once
 

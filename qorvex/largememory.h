@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Memory of the key derivation's size, straight from the system: fresh
 // zero pages that the threads that compute on them fault in, as huge pages
 // where the system gives them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory pair: a length-preserving, deterministic, keyed wide-block
 // permutation. Byte strings of two bytes or more go through a Feistel
 // network on their two halves: each round hashes one half with HMAC-SHA256

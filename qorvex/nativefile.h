@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What both file layers keep of an open file, and the states of a removal
 // and of a replacement: fileio.cpp, fileio_posix.cpp and fileio_windows.cpp
 // include it, nothing else.

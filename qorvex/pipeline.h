@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Seals or opens every record of a layout, several at once on the worker
 // pool, while the calling thread keeps them in order, reports progress and
 // watches for a cancel.

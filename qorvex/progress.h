@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Progress reports to the caller's callback, on the calling thread.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The STREAM construction: chunk i is sealed with AES-256-GCM under the
 // output's key and the nonce (i, last), so that a reordered, dropped, added
 // or truncated record fails to open, and records can be handled in parallel.

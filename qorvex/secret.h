@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Passwords and keys: buffers in libgcrypt's secure memory where it has
 // room, wiped before their memory is freed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // deletefile_qv: the file first takes a random name in its folder, which
 // proves that it may be removed; then its contents are overwritten once and
 // flushed, and it is removed, so that neither its bytes nor its name are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // encodeStream_qv and decodeStream_qv. The caller's stream functions are
 // called on the calling thread only, in order; the workers only seal and
 // open records in buffers.

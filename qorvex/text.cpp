@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Written by hand: the C++ library's converters are deprecated, iconv
 // refuses unpaired surrogates, and libgcrypt has none.
 // Kept apart from the console's converter on purpose, so the real DLL can replace this library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library's texts arrive as zero-terminated UTF-16; it works in UTF-8.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The threads that seal and open chunks and compute the key derivation's
 // lanes. One pool lives for one call; its threads start as work arrives.
 #pragma once

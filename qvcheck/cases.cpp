@@ -1,5 +1,6 @@
 #include "cases.h"
 
+#include <cctype>
 #include <stdexcept>
 
 namespace qvcheck {
@@ -31,13 +32,22 @@ std::string code(int64_t rc)
     return std::to_string(rc);
 }
 
+std::string idof(std::string_view entrypointname)
+{
+    std::string id(entrypointname.substr(0, entrypointname.rfind("_qv")));
+    for (char &c : id)
+        c = char(std::tolower(static_cast<unsigned char>(c)));
+    return id;
+}
+
 void addexports(std::vector<testcase> &table)
 {
     for (std::string_view name : entrypointnames())
-        table.push_back({"export " + std::string(name), "found", {name}, "", [](context &) {
-                             // Reached only when the function was found.
-                             return observation{"found", ""};
-                         }});
+        table.push_back(
+            {"export." + idof(name), "export " + std::string(name), "found", {name}, "", [](context &) {
+                 // Reached only when the function was found.
+                 return observation{"found", "", ""};
+             }});
 }
 
 } // namespace qvcheck

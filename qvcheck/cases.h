@@ -38,6 +38,8 @@ public:
     // by encodeStream_qv; throws when the library cannot make it.
     const bytes &plainsample();
     const bytes &encodedsample();
+    // The encoded sample made elsewhere, by a child process of the run.
+    void setencodedsample(bytes made) { encoded = std::move(made); }
 
 private:
     std::optional<bytes> plain, encoded;
@@ -48,10 +50,14 @@ struct observation
     std::string got;
     // Figures that are not compared, such as a throughput.
     std::string note;
+    // Why the case could not be decided with this library; empty when it ran.
+    std::string skipped;
 };
 
 struct testcase
 {
+    // Short and stable: what --only, --list, JUnit and the tests name.
+    std::string id;
     std::string name;
     std::string expected;
     // The entry points it calls, its input's making included.
@@ -65,6 +71,9 @@ struct testcase
 // A result code as the table shows it.
 std::string code(int64_t rc);
 
+// The id part of an entry point: its name without "_qv", in lower case.
+std::string idof(std::string_view entrypointname);
+
 // The groups of the table, in the order they run.
 void addexports(std::vector<testcase> &table);
 void addroundtrips(std::vector<testcase> &table);
@@ -72,6 +81,10 @@ void addrefusals(std::vector<testcase> &table);
 void addcancels(std::vector<testcase> &table);
 void addfilecases(std::vector<testcase> &table);
 void addprogress(std::vector<testcase> &table);
+void addnulls(std::vector<testcase> &table);
+void addmemorycases(std::vector<testcase> &table);
+void addfilesystemcases(std::vector<testcase> &table);
+void addstreamcases(std::vector<testcase> &table);
 void addlarge(std::vector<testcase> &table, unsigned mebibytes);
 
 } // namespace qvcheck

@@ -3,6 +3,7 @@
 #include "operations.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace qvcheck {
 
@@ -17,29 +18,35 @@ enum class moment
 
 const bytes previous{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
 
-std::string expectation(operation op, moment when)
+// The header promises a middle report about every 30 ms of work: a call
+// that worked less than this owes none.
+constexpr std::chrono::milliseconds owesmiddle{100};
+
+std::string expectation(qv::entrypoint op, moment when)
 {
+    using qv::entrypoint;
     const std::string stopped = "1223, stopped at the cancel";
     switch (op) {
-    case operation::encodefile:
-    case operation::decodefile:
+    case entrypoint::encodefile_qv:
+    case entrypoint::decodefile_qv:
         return stopped + ", destination untouched, nothing left behind";
-    case operation::deletefile:
+    case entrypoint::deletefile_qv:
         return stopped + ", file still there";
-    case operation::decodestream:
+    case entrypoint::decodeStream_qv:
         // At the last call the whole input is authenticated: the output may
         // already hold it.
         return when == moment::last ? stopped : stopped + ", output empty";
-    case operation::encodememory:
-    case operation::decodememory:
+    case entrypoint::encodeMemory_qv:
+    case entrypoint::decodeMemory_qv:
         return stopped + ", output zeroed";
     default:
         return stopped;
     }
 }
 
-observation cancelled(context &c, operation op, moment when)
+observation cancelled(context &c, qv::entrypoint op, moment when)
 {
+    using qv::entrypoint;
     progressrecord record;
     record.cancelwhen = [when](uint64_t done, uint64_t total) {
         return when == moment::first  ? done == 0
@@ -51,35 +58,42 @@ observation cancelled(context &c, operation op, moment when)
     if (when == moment::middle)
         record.delay = std::chrono::milliseconds(35);
 
-    if (op == operation::encodefile || op == operation::decodefile)
+    if (op == entrypoint::encodefile_qv || op == entrypoint::decodefile_qv)
         writefile(c.file("destination"), previous);
-    const callresult result = invoke(c, op, samplefor(c, op), record.callback());
+    const bytes &input = samplefor(c, op);
+    const auto start = std::chrono::steady_clock::now();
+    const callresult result = invoke(c, op, input, record.callback());
+    const auto worked = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start - record.delay * record.calls.size());
 
     const bool asked =
         std::any_of(record.calls.begin(), record.calls.end(), [](auto &k) { return k.cancelled; });
+    if (!asked && when == moment::middle && worked < owesmiddle && result.rc == QV_SUCCESS)
+        return {"", "",
+                "no middle report, none owed: the call worked " + std::to_string(worked.count()) + " ms"};
     std::string got = code(result.rc) + ", " +
                       (!asked                     ? "no call to cancel at"
                        : record.stoppedatcancel() ? "stopped at the cancel"
                                                   : "went on after the cancel");
     const auto left = entries(c.folder);
     switch (op) {
-    case operation::encodefile:
-    case operation::decodefile:
+    case entrypoint::encodefile_qv:
+    case entrypoint::decodefile_qv:
         got +=
             readfile(c.file("destination")) == previous ? ", destination untouched" : ", destination changed";
         got += left == std::vector<std::string>{"destination", "source"} ? ", nothing left behind"
                                                                          : ", left " + joined(left);
         break;
-    case operation::deletefile:
+    case entrypoint::deletefile_qv:
         got += left == std::vector<std::string>{"source"} ? ", file still there" : ", left " + joined(left);
         break;
-    case operation::decodestream:
+    case entrypoint::decodeStream_qv:
         if (when != moment::last)
             got += result.output.empty() ? ", output empty"
                                          : ", " + std::to_string(result.output.size()) + " bytes written";
         break;
-    case operation::encodememory:
-    case operation::decodememory:
+    case entrypoint::encodeMemory_qv:
+    case entrypoint::decodeMemory_qv:
         got += std::all_of(result.output.begin(), result.output.end(), [](uint8_t b) { return b == 0; })
                    ? ", output zeroed"
                    : ", output not zeroed";
@@ -87,21 +101,29 @@ observation cancelled(context &c, operation op, moment when)
     default:
         break;
     }
-    return {got, ""};
+    return {got, "", ""};
 }
 
 } // namespace
 
 void addcancels(std::vector<testcase> &table)
 {
-    const std::pair<moment, const char *> moments[] = {
-        {moment::first, "first call"}, {moment::middle, "a middle call"}, {moment::last, "last call"}};
+    struct momentrow
+    {
+        moment when;
+        const char *id;
+        const char *label;
+    };
+    const momentrow moments[] = {{moment::first, "first", "first call"},
+                                 {moment::middle, "middle", "a middle call"},
+                                 {moment::last, "last", "last call"}};
     for (const operationrow &row : operations())
-        for (const auto &[when, label] : moments) {
-            const operation op = row.op;
-            const moment at = when;
-            table.push_back({std::string("cancel, ") + row.label + ", " + label, expectation(op, at),
-                             row.needs, "", [op, at](context &c) { return cancelled(c, op, at); }});
+        for (const momentrow &m : moments) {
+            const qv::entrypoint op = row.op;
+            const moment at = m.when;
+            table.push_back({"cancel." + row.id + "." + m.id, "cancel, " + row.label + ", " + m.label,
+                             expectation(op, at), row.needs, "",
+                             [op, at](context &c) { return cancelled(c, op, at); }});
         }
 }
 

@@ -60,13 +60,14 @@ std::string rate(double seconds, uint64_t size)
 void addlarge(std::vector<testcase> &table, unsigned mebibytes)
 {
     const uint64_t size = uint64_t(mebibytes) << 20;
-    table.push_back({"large file, " + std::to_string(mebibytes) + " MiB",
+    table.push_back({"large.file",
+                     "large file, " + std::to_string(mebibytes) + " MiB",
                      "0, 0, same bytes",
                      {"encodefile_qv", "decodefile_qv"},
                      "",
                      [size](context &c) {
                          if (!writecontent(c.file("plain"), size, 11))
-                             return observation{"cannot write the input", ""};
+                             return observation{"cannot write the input", "", ""};
                          const auto plain = sys::utf16(c.file("plain")),
                                     encoded = sys::utf16(c.file("encoded")),
                                     decoded = sys::utf16(c.file("decoded"));
@@ -82,7 +83,8 @@ void addlarge(std::vector<testcase> &table, unsigned mebibytes)
                          return observation{code(encoding) + ", " + code(decoding) + ", " +
                                                 samecontent(c.file("decoded"), size, 11),
                                             "encode " + rate(seconds(middle - start), size) + ", decode " +
-                                                rate(seconds(end - middle), size)};
+                                                rate(seconds(end - middle), size),
+                                            ""};
                      }});
 }
 

@@ -7,14 +7,18 @@ namespace qvcheck {
 void addprogress(std::vector<testcase> &table)
 {
     for (const operationrow &row : operations()) {
-        const operation op = row.op;
-        table.push_back({std::string("progress, ") + row.label, "0, from 0 to total, never back", row.needs,
-                         "", [op](context &c) {
+        const qv::entrypoint op = row.op;
+        table.push_back({"progress." + row.id, "progress, " + row.label, "0, from 0 to total, never back",
+                         row.needs, "", [op](context &c) {
                              const bytes &input = samplefor(c, op);
                              progressrecord record;
+                             // Slower than the interval between reports, so that
+                             // there are several between the ends, each recorded:
+                             // one step back among them is a fault.
+                             record.delay = std::chrono::milliseconds(35);
                              const int64_t rc = invoke(c, op, input, record.callback()).rc;
                              return observation{code(rc) + ", " + record.shape(input.size()),
-                                                std::to_string(record.calls.size()) + " calls"};
+                                                std::to_string(record.calls.size()) + " calls", ""};
                          }});
     }
 }

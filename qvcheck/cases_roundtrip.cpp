@@ -11,13 +11,17 @@ namespace {
 struct sizerow
 {
     size_t bytes;
+    const char *id;
     const char *label;
     bool aroundchunk;
 };
 
-const sizerow sizes[] = {{0, "0 bytes", false},          {1, "1 byte", false},
-                         {chunk - 1, "chunk - 1", true}, {chunk, "chunk", true},
-                         {chunk + 1, "chunk + 1", true}, {5 * chunk + 3, "5 MiB + 3", false}};
+const sizerow sizes[] = {{0, "0", "0 bytes", false},
+                         {1, "1", "1 byte", false},
+                         {chunk - 1, "chunk-1", "chunk - 1", true},
+                         {chunk, "chunk", "chunk", true},
+                         {chunk + 1, "chunk+1", "chunk + 1", true},
+                         {5 * chunk + 3, "5mib+3", "5 MiB + 3", false}};
 
 const char *chunkdesign = "sizes around the stand-in's 1 MiB chunk";
 
@@ -31,8 +35,9 @@ observation filetrip(context &c, size_t size)
     const int32_t decoding =
         c.qv.decodefile_qv(encoded.c_str(), decoded.c_str(), c.password.c_str(), nullptr);
     return {code(encoding) + ", " + code(decoding) + ", " + compared(readfile(c.file("decoded")), original) +
-                ", left " + joined(entries(c.folder)),
-            ""};
+                (readfile(c.file("plain")) == original ? ", source kept" : ", source changed") + ", left " +
+                joined(entries(c.folder)),
+            "", ""};
 }
 
 // The console fills the input stream and hands it over unrewound.
@@ -51,7 +56,7 @@ observation streamtrip(context &c, size_t size)
     kept = kept && encodedin == &back && decodedout == &result;
     return {code(encoding) + ", " + code(decoding) + ", " + compared(result.bytes, original) +
                 (kept ? ", streams kept" : ", streams replaced"),
-            ""};
+            "", ""};
 }
 
 // Both buffers one byte longer, as the console allocates them: that byte
@@ -71,7 +76,7 @@ observation memorytrip(context &c, size_t size)
     decoded.pop_back();
     return {code(encoding) + ", " + code(decoding) + ", " + compared(decoded, original) +
                 (kept ? ", length kept" : ", wrote past the length"),
-            ""};
+            "", ""};
 }
 
 // What the console's recognition rule relies on.
@@ -98,7 +103,7 @@ observation fileheader(context &c)
     writefile(c.file("empty"), {});
     const auto empty = sys::utf16(c.file("empty")), encoded = sys::utf16(c.file("encoded"));
     const int32_t rc = c.qv.encodefile_qv(empty.c_str(), encoded.c_str(), c.password.c_str(), nullptr);
-    return {code(rc) + ", " + headerfacts(readfile(c.file("encoded"))), ""};
+    return {code(rc) + ", " + headerfacts(readfile(c.file("encoded"))), "", ""};
 }
 
 observation streamheader(context &c)
@@ -106,7 +111,7 @@ observation streamheader(context &c)
     memorystream in, out;
     qv_stream *input = &in, *output = &out;
     const int32_t rc = c.qv.encodeStream_qv(&input, &output, c.password.c_str(), nullptr);
-    return {code(rc) + ", " + headerfacts(out.bytes), ""};
+    return {code(rc) + ", " + headerfacts(out.bytes), "", ""};
 }
 
 observation deterministic(context &c)
@@ -122,16 +127,46 @@ observation deterministic(context &c)
     twice.pop_back();
     return {code(first) + ", " + code(second) + (once == twice ? ", same output twice" : ", outputs differ") +
                 (once == input ? ", the input itself" : ", not the input"),
-            ""};
+            "", ""};
+}
+
+// Each file or stream gets a salt of its own: one input encoded twice
+// under one password gives two encodings that differ past the header.
+observation distinct(context &c, bool files)
+{
+    const bytes input = content(1000, 8);
+    bytes made[2];
+    int32_t rc[2];
+    writefile(c.file("plain"), input);
+    for (int i = 0; i < 2; ++i) {
+        if (files) {
+            const auto plain = sys::utf16(c.file("plain")), encoded = sys::utf16(c.file("encoded"));
+            rc[i] = c.qv.encodefile_qv(plain.c_str(), encoded.c_str(), c.password.c_str(), nullptr);
+            made[i] = readfile(c.file("encoded"));
+        } else {
+            memorystream in(input), out;
+            qv_stream *inp = &in, *outp = &out;
+            rc[i] = c.qv.encodeStream_qv(&inp, &outp, c.password.c_str(), nullptr);
+            made[i] = std::move(out.bytes);
+        }
+    }
+    return {code(rc[0]) + ", " + code(rc[1]) +
+                (made[0] == made[1] ? ", the same encoding twice" : ", encodings differ"),
+            "", ""};
 }
 
 } // namespace
 
 void addroundtrips(std::vector<testcase> &table)
 {
-    table.push_back(
-        {"header, encoded file", "0, 90-byte header, at least 346 bytes", {"encodefile_qv"}, "", fileheader});
-    table.push_back({"header, encoded stream",
+    table.push_back({"header.file",
+                     "header, encoded file",
+                     "0, 90-byte header, at least 346 bytes",
+                     {"encodefile_qv"},
+                     "",
+                     fileheader});
+    table.push_back({"header.stream",
+                     "header, encoded stream",
                      "0, 90-byte header, at least 346 bytes",
                      {"encodeStream_qv"},
                      "",
@@ -139,25 +174,41 @@ void addroundtrips(std::vector<testcase> &table)
     for (const sizerow &s : sizes) {
         const std::string design = s.aroundchunk ? chunkdesign : "";
         const size_t n = s.bytes;
-        table.push_back({std::string("round trip, file, ") + s.label,
-                         "0, 0, same bytes, left decoded encoded plain",
+        table.push_back({std::string("roundtrip.file.") + s.id,
+                         std::string("round trip, file, ") + s.label,
+                         "0, 0, same bytes, source kept, left decoded encoded plain",
                          {"encodefile_qv", "decodefile_qv"},
                          design,
                          [n](context &c) { return filetrip(c, n); }});
-        table.push_back({std::string("round trip, stream, ") + s.label,
+        table.push_back({std::string("roundtrip.stream.") + s.id,
+                         std::string("round trip, stream, ") + s.label,
                          "0, 0, same bytes, streams kept",
                          {"encodeStream_qv", "decodeStream_qv"},
                          design,
                          [n](context &c) { return streamtrip(c, n); }});
         // The memory pair has no chunks: the sizes around them say nothing more.
         if (!s.aroundchunk)
-            table.push_back({std::string("round trip, memory, ") + s.label,
+            table.push_back({std::string("roundtrip.memory.") + s.id,
+                             std::string("round trip, memory, ") + s.label,
                              "0, 0, same bytes, length kept",
                              {"encodeMemory_qv", "decodeMemory_qv"},
                              "",
                              [n](context &c) { return memorytrip(c, n); }});
     }
-    table.push_back({"memory, deterministic",
+    table.push_back({"encode.distinct.file",
+                     "file encoded twice",
+                     "0, 0, encodings differ",
+                     {"encodefile_qv"},
+                     "",
+                     [](context &c) { return distinct(c, true); }});
+    table.push_back({"encode.distinct.stream",
+                     "stream encoded twice",
+                     "0, 0, encodings differ",
+                     {"encodeStream_qv"},
+                     "",
+                     [](context &c) { return distinct(c, false); }});
+    table.push_back({"memory.deterministic",
+                     "memory, deterministic",
                      "0, 0, same output twice, not the input",
                      {"encodeMemory_qv"},
                      "",

@@ -83,10 +83,15 @@ progressrecord *current = nullptr;
 qv_progress progressrecord::callback()
 {
     current = this;
+    caller = std::this_thread::get_id();
     return [](uint64_t done, uint64_t total, qv_bool *cancel) {
         progressrecord &record = *current;
         const bool stop = record.cancelwhen && record.cancelwhen(done, total);
         record.calls.push_back({done, total, stop});
+        if (std::this_thread::get_id() != record.caller)
+            record.otherthread = true;
+        if (record.during)
+            record.during(done, total);
         if (record.delay.count() > 0)
             std::this_thread::sleep_for(record.delay);
         *cancel = stop ? 1 : 0;
@@ -97,6 +102,8 @@ std::string progressrecord::shape(uint64_t total) const
 {
     if (calls.empty())
         return "no progress call";
+    if (otherthread)
+        return "called on another thread";
     if (calls.front().done != 0)
         return "first done " + std::to_string(calls.front().done);
     for (size_t i = 0; i < calls.size(); ++i) {

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qvcheck {
@@ -57,8 +58,13 @@ struct progressrecord
     std::vector<call> calls;
     std::function<bool(uint64_t done, uint64_t total)> cancelwhen;
     std::chrono::milliseconds delay{0};
+    // What a call also does, such as change a file the library reads.
+    std::function<void(uint64_t done, uint64_t total)> during;
+    // Whether a call came on a thread other than the one that made the record's callback.
+    bool otherthread = false;
 
     qv_progress callback();
+    std::thread::id caller;
     // "from 0 to total, never back" or the first fault.
     std::string shape(uint64_t total) const;
     // Whether the call that answered cancel was the last one made.

@@ -1,5 +1,6 @@
 // qvcheck: checks a build of the library, named on the command line,
 // against the promises of qorvex.h with a table of black-box cases.
+#include "console.h"
 #include "options.h"
 #include "runner.h"
 
@@ -11,22 +12,49 @@ using namespace qvcheck;
 
 namespace {
 
-std::vector<testcase> table(const settings &s)
+std::vector<testcase> alltable(const settings &s)
 {
     std::vector<testcase> all;
     addexports(all);
     addroundtrips(all);
+    addmemorycases(all);
     addrefusals(all);
     addcancels(all);
     addfilecases(all);
+    addfilesystemcases(all);
+    addstreamcases(all);
+    addnulls(all);
     addprogress(all);
     if (s.largemebibytes > 0)
         addlarge(all, s.largemebibytes);
+    return all;
+}
+
+std::vector<testcase> table(const settings &s)
+{
     std::vector<testcase> chosen;
-    for (auto &c : all)
-        if (s.only.empty() || matches(s.only, c.name))
+    for (auto &c : alltable(s))
+        if (s.only.empty() || matches(s.only, c.id))
             chosen.push_back(std::move(c));
     return chosen;
+}
+
+// The child that qvcheck starts to run one case where it cannot fork.
+int runonecase(const settings &s)
+{
+    sys::becomechild();
+    std::string error;
+    std::unique_ptr<sys::loadedlibrary> loaded = sys::loadlibrary(s.library, error);
+    if (!loaded) {
+        sys::answer(std::string("cannot load the library: ") + error + "\x1f\x1f");
+        return 0;
+    }
+    const library lib(std::move(loaded));
+    for (const testcase &c : alltable(s))
+        if (c.id == s.runcase)
+            return answercase(lib, c, s.password, s.casefolder);
+    sys::answer("no case " + s.runcase + "\x1f\x1f");
+    return 0;
 }
 
 // A folder of this run's own, inside the one given or the system's temporary one.
@@ -52,38 +80,49 @@ int main(int argc, char **argv)
     std::string error;
     const std::optional<settings> s = parse(arguments, error);
     if (!s) {
-        std::fprintf(stderr, "qvcheck: %s\n%s", error.c_str(), usage);
+        print(stderr, "qvcheck: %s\n%s", error.c_str(), usage);
         return 2;
     }
     if (s->help) {
-        std::fputs(usage, stdout);
+        write(stdout, usage);
         return 0;
     }
+    if (!s->runcase.empty())
+        return runonecase(*s);
     const std::vector<testcase> cases = table(*s);
     if (cases.empty()) {
-        std::fprintf(stderr, "qvcheck: no case matches %s\n", s->only.c_str());
+        print(stderr, "qvcheck: no case matches %s\n", s->only.c_str());
         return 2;
+    }
+    if (s->list) {
+        printlist(stdout, cases);
+        return 0;
     }
     const std::string libraryname = reinterpret_cast<const char *>(s->library.u8string().c_str());
     std::unique_ptr<sys::loadedlibrary> loaded = sys::loadlibrary(s->library, error);
     if (!loaded) {
-        std::fprintf(stderr, "qvcheck: cannot load %s: %s\n", libraryname.c_str(), error.c_str());
+        print(stderr, "qvcheck: cannot load %s: %s\n", libraryname.c_str(), error.c_str());
         return 2;
     }
     const library lib(std::move(loaded));
 
-    std::printf("qvcheck %s\n", libraryname.c_str());
+    std::string heading = "qvcheck " + libraryname + "\n";
     for (std::string_view name : entrypointnames())
         if (!lib.has(name))
-            std::printf("missing entry point: %.*s\n", int(name.size()), name.data());
+            heading += "missing entry point: " + std::string(name) + "\n";
+    write(stdout, heading);
 
     runsettings how;
     how.password = s->password;
     how.showprogress = sys::outputisterminal();
+    if (const size_t width = terminalcolumns(); width > 0)
+        how.width = width;
+    how.caseseconds = s->caseseconds;
+    how.childarguments = tablearguments(*s);
     try {
         how.scratch = scratchfolder(*s);
     } catch (const std::filesystem::filesystem_error &e) {
-        std::fprintf(stderr, "qvcheck: no scratch folder: %s\n", e.what());
+        print(stderr, "qvcheck: no scratch folder: %s\n", e.what());
         return 2;
     }
     const std::vector<result> results = runall(lib, cases, how);
@@ -92,11 +131,12 @@ int main(int argc, char **argv)
 
     printsummary(stdout, results);
     if (s->junit && !writejunit(*s->junit, libraryname, results)) {
-        std::fprintf(stderr, "qvcheck: cannot write %s\n",
-                     reinterpret_cast<const char *>(s->junit->u8string().c_str()));
+        print(stderr, "qvcheck: cannot write %s\n",
+              reinterpret_cast<const char *>(s->junit->u8string().c_str()));
         return 2;
     }
-    const bool allpassed =
-        std::all_of(results.begin(), results.end(), [](const result &r) { return r.passed(); });
-    return allpassed ? 0 : 1;
+    // A skipped case is undecided, not failed.
+    const bool nonefailed =
+        std::none_of(results.begin(), results.end(), [](const result &r) { return r.failed(); });
+    return nonefailed ? 0 : 1;
 }

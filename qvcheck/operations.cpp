@@ -2,27 +2,60 @@
 
 namespace qvcheck {
 
+namespace {
+
+std::string labelof(const qv::entrypointinfo &info)
+{
+    const char *way = info.direction == qv::direction::encode   ? "encode"
+                      : info.direction == qv::direction::decode ? "decode"
+                                                                : "delete";
+    const char *kind = info.family == qv::family::file     ? "file"
+                       : info.family == qv::family::stream ? "stream"
+                                                           : "memory";
+    return std::string(way) + " " + kind;
+}
+
+} // namespace
+
+bool decodes(qv::entrypoint op)
+{
+    return qv::infoof(op).direction == qv::direction::decode;
+}
+
 const std::vector<operationrow> &operations()
 {
-    static const std::vector<operationrow> rows{
-        {operation::encodefile, "encode file", {"encodefile_qv"}},
-        {operation::decodefile, "decode file", {"encodeStream_qv", "decodefile_qv"}},
-        {operation::deletefile, "delete file", {"deletefile_qv"}},
-        {operation::encodestream, "encode stream", {"encodeStream_qv"}},
-        {operation::decodestream, "decode stream", {"encodeStream_qv", "decodeStream_qv"}},
-        {operation::encodememory, "encode memory", {"encodeMemory_qv"}},
-        {operation::decodememory, "decode memory", {"decodeMemory_qv"}},
-    };
+    static const std::vector<operationrow> rows = [] {
+        std::vector<operationrow> made;
+        for (const qv::entrypointinfo &info : qv::entrypoints) {
+            std::vector<std::string_view> needs{info.name};
+            // The encoded input of a file or stream decode comes from encodeStream_qv.
+            if (info.direction == qv::direction::decode && info.family != qv::family::memory)
+                needs.insert(needs.begin(), qv::infoof(qv::entrypoint::encodeStream_qv).name);
+            made.push_back({info.which, labelof(info), idof(info.name), needs});
+        }
+        return made;
+    }();
     return rows;
 }
 
-const bytes &samplefor(context &c, operation op)
+const bytes &samplefor(context &c, qv::entrypoint op)
 {
-    return op == operation::decodefile || op == operation::decodestream ? c.encodedsample() : c.plainsample();
+    return decodes(op) && qv::infoof(op).family != qv::family::memory ? c.encodedsample() : c.plainsample();
 }
 
-callresult invoke(context &c, operation op, const bytes &input, qv_progress callback)
+int64_t runfile(context &c, qv::entrypoint op, const std::u16string &from, const std::u16string &to,
+                qv_progress callback)
 {
+    if (op == qv::entrypoint::encodefile_qv)
+        return c.qv.encodefile_qv(from.c_str(), to.c_str(), c.password.c_str(), callback);
+    if (op == qv::entrypoint::decodefile_qv)
+        return c.qv.decodefile_qv(from.c_str(), to.c_str(), c.password.c_str(), callback);
+    return c.qv.deletefile_qv(from.c_str(), callback);
+}
+
+callresult invoke(context &c, qv::entrypoint op, const bytes &input, qv_progress callback)
+{
+    using qv::entrypoint;
     callresult result;
     const char16_t *password = c.password.c_str();
     const auto source = sys::utf16(c.file("source")), destination = sys::utf16(c.file("destination"));
@@ -31,38 +64,31 @@ callresult invoke(context &c, operation op, const bytes &input, qv_progress call
     bytes buffer(input.size() + 1, 'x');
     const auto length = uint32_t(input.size());
 
-    switch (op) {
-    case operation::encodefile:
-    case operation::decodefile:
-    case operation::deletefile:
+    if (qv::infoof(op).family == qv::family::file)
         writefile(c.file("source"), input);
-        break;
-    default:
-        break;
-    }
     switch (op) {
-    case operation::encodefile:
+    case entrypoint::encodefile_qv:
         result.rc = c.qv.encodefile_qv(source.c_str(), destination.c_str(), password, callback);
         break;
-    case operation::decodefile:
+    case entrypoint::decodefile_qv:
         result.rc = c.qv.decodefile_qv(source.c_str(), destination.c_str(), password, callback);
         break;
-    case operation::deletefile:
+    case entrypoint::deletefile_qv:
         result.rc = c.qv.deletefile_qv(source.c_str(), callback);
         break;
-    case operation::encodestream:
+    case entrypoint::encodeStream_qv:
         result.rc = c.qv.encodeStream_qv(&inp, &outp, password, callback);
         result.output = std::move(out.bytes);
         break;
-    case operation::decodestream:
+    case entrypoint::decodeStream_qv:
         result.rc = c.qv.decodeStream_qv(&inp, &outp, password, callback);
         result.output = std::move(out.bytes);
         break;
-    case operation::encodememory:
+    case entrypoint::encodeMemory_qv:
         result.rc = c.qv.encodeMemory_qv(input.data(), buffer.data(), length, password, callback);
         result.output.assign(buffer.begin(), buffer.end() - 1);
         break;
-    case operation::decodememory:
+    case entrypoint::decodeMemory_qv:
         result.rc = c.qv.decodeMemory_qv(input.data(), buffer.data(), length, password, callback);
         result.output.assign(buffer.begin(), buffer.end() - 1);
         break;

@@ -6,29 +6,29 @@
 
 namespace qvcheck {
 
-enum class operation
-{
-    encodefile,
-    decodefile,
-    deletefile,
-    encodestream,
-    decodestream,
-    encodememory,
-    decodememory
-};
-
 struct operationrow
 {
-    operation op;
-    const char *label;
+    qv::entrypoint op;
+    // "encode file", "delete file", ...
+    std::string label;
+    // "encodefile", as the case ids name it.
+    std::string id;
     // With the input's making.
     std::vector<std::string_view> needs;
 };
 
+// One row an entry point, in the header's order.
 const std::vector<operationrow> &operations();
 
+bool decodes(qv::entrypoint op);
+
 // The plain sample, or for a decode its encoded form.
-const bytes &samplefor(context &c, operation op);
+const bytes &samplefor(context &c, qv::entrypoint op);
+
+// A file operation from one path to another, under the context's password;
+// a delete takes from alone.
+int64_t runfile(context &c, qv::entrypoint op, const std::u16string &from, const std::u16string &to,
+                qv_progress callback = nullptr);
 
 struct callresult
 {
@@ -40,6 +40,6 @@ struct callresult
 // A file operation works on c.file("source"), which this writes, into
 // c.file("destination"); a stream one from a stream that holds input; a
 // memory one into a buffer of input's length and one byte more.
-callresult invoke(context &c, operation op, const bytes &input, qv_progress callback);
+callresult invoke(context &c, qv::entrypoint op, const bytes &input, qv_progress callback);
 
 } // namespace qvcheck

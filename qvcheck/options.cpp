@@ -1,4 +1,6 @@
 #include "options.h"
+#include "platform.h"
+#include "runner.h"
 #include "text.h"
 
 #include <charconv>
@@ -10,16 +12,38 @@ const char *const usage =
     "Checks the library file LIBRARY (libqorvex.so.1, qorvex.dll) against what qorvex.h promises.\n"
     "  --password TEXT   the password of the encoding cases\n"
     "  --scratch DIR     work in a new folder inside DIR (default: the system's temporary folder)\n"
-    "  --only PATTERN    only the cases whose name holds PATTERN (* and ? are wildcards)\n"
+    "  --only PATTERN    only the cases whose id holds PATTERN (* and ? are wildcards)\n"
+    "  --list            the ids and names of the cases, without running them\n"
+    "  --case-seconds N  end a case that has not answered in N s (default 60)\n"
     "  --large MIB       add a file of MIB MiB through encode and decode, with time and throughput\n"
     "  --junit FILE      write the results as JUnit XML to FILE\n"
     "  --help            this text\n"
-    "Exit code: 0 when every case passes, 1 when one fails, 2 for a usage error or a library that does not "
-    "load.\n";
+    "Exit code: 0 when no case fails (a skipped case says why), 1 when one fails, 2 for a usage error\n"
+    "or a library that does not load.\n";
 
 std::filesystem::path pathfromutf8(std::string_view text)
 {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+namespace {
+
+bool whole(const std::string &text, unsigned least, unsigned most, unsigned &number)
+{
+    const char *end = text.data() + text.size();
+    const auto [stop, fault] = std::from_chars(text.data(), end, number);
+    return fault == std::errc() && stop == end && number >= least && number <= most;
+}
+
+} // namespace
+
+std::vector<std::string> tablearguments(const settings &s)
+{
+    std::vector<std::string> out{"--password", platform::utf16toutf8(s.password)};
+    if (s.largemebibytes > 0)
+        out.insert(out.end(), {"--large", std::to_string(s.largemebibytes)});
+    out.push_back(reinterpret_cast<const char *>(s.library.u8string().c_str()));
+    return out;
 }
 
 std::optional<settings> parse(const std::vector<std::string> &arguments, std::string &error)
@@ -34,7 +58,8 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
             option.resize(equals);
         }
         const bool valued = option == "--password" || option == "--scratch" || option == "--only" ||
-                            option == "--junit" || option == "--large";
+                            option == "--junit" || option == "--large" || option == "--case-seconds" ||
+                            option == runcaseoption || option == casefolderoption;
         if (valued && !value && i + 1 < arguments.size())
             value = arguments[++i];
         if (valued && !value) {
@@ -57,14 +82,21 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
         } else if (option == "--junit") {
             s.junit = pathfromutf8(*value);
         } else if (option == "--large") {
-            unsigned mib = 0;
-            const char *end = value->data() + value->size();
-            const auto [stop, fault] = std::from_chars(value->data(), end, mib);
-            if (fault != std::errc() || stop != end || mib == 0 || mib > (1u << 22)) {
+            if (!whole(*value, 1, 1u << 22, s.largemebibytes)) {
                 error = "--large takes a whole number of MiB from 1 to 4194304, not " + *value;
                 return std::nullopt;
             }
-            s.largemebibytes = mib;
+        } else if (option == "--case-seconds") {
+            if (!whole(*value, 1, 86400, s.caseseconds)) {
+                error = "--case-seconds takes a whole number of seconds from 1 to 86400, not " + *value;
+                return std::nullopt;
+            }
+        } else if (option == "--list") {
+            s.list = true;
+        } else if (option == runcaseoption) {
+            s.runcase = *value;
+        } else if (option == casefolderoption) {
+            s.casefolder = pathfromutf8(*value);
         } else if (option.starts_with("-") && option != "-") {
             error = "unknown option " + option;
             return std::nullopt;
@@ -76,7 +108,7 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
             havelibrary = true;
         }
     }
-    if (!havelibrary && !s.help) {
+    if (!havelibrary && !s.help && !s.list) {
         error = "no library named";
         return std::nullopt;
     }

@@ -17,8 +17,16 @@ struct settings
     std::string only;
     std::optional<std::filesystem::path> junit;
     unsigned largemebibytes = 0;
+    unsigned caseseconds = 60;
+    bool list = false;
     bool help = false;
+    // Set in the child that runs one case on Windows.
+    std::string runcase;
+    std::filesystem::path casefolder;
 };
+
+// The options that make a child's table the same as its parent's.
+std::vector<std::string> tablearguments(const settings &s);
 
 extern const char *const usage;
 

@@ -1,5 +1,7 @@
 #include "report.h"
 
+#include "console.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iomanip>
@@ -40,34 +42,66 @@ std::string escaped(const std::string &text)
     return out;
 }
 
-size_t failures(const std::vector<result> &results)
+size_t countof(const std::vector<result> &results, bool (result::*which)() const)
 {
-    return size_t(std::count_if(results.begin(), results.end(), [](const result &r) { return !r.passed(); }));
+    return size_t(
+        std::count_if(results.begin(), results.end(), [which](const result &r) { return (r.*which)(); }));
+}
+
+std::string displayname(const testcase &c)
+{
+    return c.name + (c.design.empty() ? "" : " *");
+}
+
+// The characters of UTF-8 text, as a terminal counts its columns closely enough.
+size_t columnsof(const std::string &text)
+{
+    return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
 }
 
 } // namespace
 
-columns::columns(const std::vector<testcase> &table)
+columns::columns(const std::vector<testcase> &table, size_t width) : width(width)
 {
     for (const testcase &c : table) {
-        name = std::max(name, c.name.size() + 2);
-        expected = std::max(expected, c.expected.size());
+        id = std::max(id, c.id.size());
+        name = std::max(name, columnsof(displayname(c)));
     }
 }
 
 void printline(std::FILE *out, const columns &widths, const result &r)
 {
-    const std::string name = r.which->name + (r.which->design.empty() ? "" : " *");
-    std::string line = padded(name, widths.name) + "  expected " +
-                       padded(r.which->expected, widths.expected) + "  got " +
-                       padded(r.got, widths.expected) + (r.passed() ? "  pass " : "  FAIL ");
+    const char *status = r.passed() ? "pass" : r.wasskipped() ? "skip" : "FAIL";
     char time[32];
     std::snprintf(time, sizeof time, "%7.3f s", r.seconds);
-    line += time;
-    if (!r.note.empty())
-        line += "  (" + r.note + ")";
-    std::fprintf(out, "%s\n", line.c_str());
-    std::fflush(out);
+    // "pass  time  id  name", or on a narrow terminal the outcome and the
+    // name on the line and the id below.
+    const size_t wide = 4 + 2 + 9 + 2 + widths.id + 2 + columnsof(displayname(*r.which));
+    std::string text;
+    std::vector<std::string> details;
+    if (wide <= widths.width) {
+        text = std::string(status) + "  " + time + "  " + padded(r.which->id, widths.id) + "  " +
+               displayname(*r.which);
+    } else {
+        text = std::string(status) + "  " + time + "  " + displayname(*r.which);
+        details.push_back("id " + r.which->id);
+    }
+    if (!r.note.empty()) {
+        if (columnsof(text) + 4 + columnsof(r.note) <= widths.width)
+            text += "  (" + r.note + ")";
+        else
+            details.push_back(r.note);
+    }
+    if (r.wasskipped())
+        details.push_back("skipped: " + r.skipped);
+    else if (r.failed()) {
+        details.push_back("expected " + r.which->expected);
+        details.push_back("got      " + r.got);
+    }
+    text += "\n";
+    for (const std::string &d : details)
+        text += "      " + d + "\n";
+    write(out, text);
 }
 
 void printsummary(std::FILE *out, const std::vector<result> &results)
@@ -77,15 +111,27 @@ void printsummary(std::FILE *out, const std::vector<result> &results)
         if (!r.which->design.empty() &&
             std::find(designs.begin(), designs.end(), r.which->design) == designs.end())
             designs.push_back(r.which->design);
+    std::string text;
     if (!designs.empty()) {
-        std::fprintf(out,
-                     "* expected from the stand-in library's own design, not from a promise of qorvex.h:\n");
+        text += "* expected from the stand-in library's own design, not from a promise of qorvex.h:\n";
         for (const auto &d : designs)
-            std::fprintf(out, "  %s\n", d.c_str());
+            text += "  " + d + "\n";
     }
-    const size_t failed = failures(results);
-    std::fprintf(out, "%zu passed, %zu failed\n", results.size() - failed, failed);
-    std::fflush(out);
+    text += std::to_string(countof(results, &result::passed)) + " passed, " +
+            std::to_string(countof(results, &result::failed)) + " failed, " +
+            std::to_string(countof(results, &result::wasskipped)) + " skipped\n";
+    write(out, text);
+}
+
+void printlist(std::FILE *out, const std::vector<testcase> &table)
+{
+    size_t width = 0;
+    for (const testcase &c : table)
+        width = std::max(width, c.id.size());
+    std::string text;
+    for (const testcase &c : table)
+        text += padded(c.id, width) + "  " + displayname(c) + "\n";
+    write(out, text);
 }
 
 bool writejunit(const std::filesystem::path &file, const std::string &library,
@@ -94,28 +140,33 @@ bool writejunit(const std::filesystem::path &file, const std::string &library,
     double total = 0;
     for (const result &r : results)
         total += r.seconds;
+    const size_t failed = countof(results, &result::failed), skipped = countof(results, &result::wasskipped);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     // Seconds as plain decimals, which is what the schema's type allows.
     out << std::fixed << std::setprecision(3);
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-    out << "<testsuites name=\"qvcheck\" tests=\"" << results.size() << "\" failures=\"" << failures(results)
-        << "\" time=\"" << total << "\">\n";
-    out << "<testsuite name=\"qvcheck\" tests=\"" << results.size() << "\" failures=\"" << failures(results)
-        << "\" errors=\"0\" skipped=\"0\" time=\"" << total << "\">\n";
+    out << "<testsuites name=\"qvcheck\" tests=\"" << results.size() << "\" failures=\"" << failed
+        << "\" skipped=\"" << skipped << "\" time=\"" << total << "\">\n";
+    out << "<testsuite name=\"qvcheck\" tests=\"" << results.size() << "\" failures=\"" << failed
+        << "\" errors=\"0\" skipped=\"" << skipped << "\" time=\"" << total << "\">\n";
     out << "<properties><property name=\"library\" value=\"" << escaped(library) << "\"/></properties>\n";
-    // One case a line. The class tells a promise of the header from an
+    // One case a line, named by its id so that a CI keeps its history when
+    // the wording changes. The class tells a promise of the header from an
     // expectation of the stand-in's design.
     for (const result &r : results) {
-        out << "<testcase name=\"" << escaped(r.which->name) << "\" classname=\""
+        out << "<testcase name=\"" << escaped(r.which->id) << "\" classname=\""
             << (r.which->design.empty() ? "qvcheck.promise" : "qvcheck.design") << "\" time=\"" << r.seconds
             << "\">";
-        if (!r.passed())
+        if (r.wasskipped())
+            out << "<skipped message=\"" << escaped(r.skipped) << "\"/>";
+        else if (r.failed())
             out << "<failure message=\"expected " << escaped(r.which->expected) << ", got " << escaped(r.got)
                 << "\"/>";
-        if (!r.which->design.empty() || !r.note.empty())
-            out << "<system-out>"
-                << escaped(r.which->design + (r.which->design.empty() || r.note.empty() ? "" : "; ") + r.note)
-                << "</system-out>";
+        std::string said = r.which->name;
+        for (const std::string &more : {r.which->design, r.note})
+            if (!more.empty())
+                said += "; " + more;
+        out << "<system-out>" << escaped(said) << "</system-out>";
         out << "</testcase>\n";
     }
     out << "</testsuite>\n</testsuites>\n";

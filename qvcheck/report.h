@@ -1,5 +1,6 @@
-// What a run prints: one line a case, a legend for the expectations that
-// come from the stand-in's design, the summary, and JUnit XML.
+// What a run prints: one line a case with the details of a failure below
+// it, a legend for the expectations that come from the stand-in's design,
+// the summary, and JUnit XML.
 #pragma once
 
 #include "cases.h"
@@ -16,21 +17,30 @@ struct result
     const testcase *which;
     std::string got;
     std::string note;
+    // Why the case was not decided; empty when it was.
+    std::string skipped;
     double seconds;
-    bool passed() const { return got == which->expected; }
+    bool wasskipped() const { return !skipped.empty(); }
+    bool passed() const { return !wasskipped() && got == which->expected; }
+    bool failed() const { return !wasskipped() && !passed(); }
 };
 
-// Columns as wide as the longest name and expectation of the table.
+// Columns as wide as the longest id and name of the table, within width.
 struct columns
 {
+    size_t id = 0;
     size_t name = 0;
-    size_t expected = 0;
-    explicit columns(const std::vector<testcase> &table);
+    size_t width = 100;
+    columns(const std::vector<testcase> &table, size_t width);
 };
 
+// One line a case; on a terminal narrower than that line, the name with
+// pass or FAIL and the time, and below it the details, indented.
 void printline(std::FILE *out, const columns &widths, const result &r);
-// The legend when a design mark was shown, then "N passed, N failed".
+// The legend when a design mark was shown, then "N passed, N failed, N skipped".
 void printsummary(std::FILE *out, const std::vector<result> &results);
+// The ids and names of the table, one case a line.
+void printlist(std::FILE *out, const std::vector<testcase> &table);
 // False when the file cannot be written.
 bool writejunit(const std::filesystem::path &file, const std::string &library,
                 const std::vector<result> &results);

@@ -1,11 +1,15 @@
 // What qvcheck needs from the system: a library loaded by its path, the
-// command line as UTF-8, whether the output is a terminal, paths in UTF-16
-// as the library takes them, and a file held by another process.
+// command line as UTF-8, the terminal, paths in UTF-16 as the library takes
+// them, a file held by another process, and a case run in a process of its own.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qvcheck::sys {
@@ -25,6 +29,14 @@ std::unique_ptr<loadedlibrary> loadlibrary(const std::filesystem::path &file, st
 std::vector<std::string> arguments(int argc, char **argv);
 
 bool outputisterminal();
+
+#if defined(_WIN32)
+constexpr bool posix = false;
+#else
+constexpr bool posix = true;
+#endif
+// The process's file mode creation mask (0 on Windows).
+unsigned umaskbits();
 
 // A path as the library's functions take it.
 std::u16string utf16(const std::filesystem::path &path);
@@ -52,5 +64,29 @@ private:
 // on path, answers 1 or 0 on its output, and holds it until its input ends.
 constexpr const char *holdlockoption = "--hold-lock";
 int holdlock(const std::filesystem::path &path);
+
+// How a case run in a process of its own ended.
+struct childend
+{
+    // What the child answered, when it ended by itself after answering.
+    std::optional<std::string> answer;
+    // Otherwise why not: "crashed with signal 11 (SIGSEGV)", "no answer in 60 s".
+    std::string failure;
+};
+
+// Runs a case apart, so that a crash or a hang in the library ends only that
+// case; a child still running after seconds is ended. On POSIX a forked child
+// runs work and answers with what it returns. Windows has no fork: qvcheck
+// starts itself with selfarguments, and that child answers through answer().
+childend runapart(const std::function<std::string()> &work, const std::vector<std::string> &selfarguments,
+                  unsigned seconds);
+// Whether runapart's child is a copy of this process, which inherits what
+// the parent made before it.
+bool childinherits();
+
+// In the child that qvcheck started: a crash ends the process at once with
+// its exception code, with no dialog and no debugger.
+void becomechild();
+void answer(const std::string &text);
 
 } // namespace qvcheck::sys

@@ -1,11 +1,14 @@
 #include "platform.h"
 #include "system.h"
+#include "text.h"
 
 #include <windows.h>
 
 #include <io.h>
 #include <shellapi.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 
 namespace qvcheck::sys {
@@ -64,6 +67,11 @@ std::vector<std::string> arguments(int, char **)
 bool outputisterminal()
 {
     return _isatty(_fileno(stdout)) != 0;
+}
+
+unsigned umaskbits()
+{
+    return 0;
 }
 
 std::u16string utf16(const std::filesystem::path &path)
@@ -143,6 +151,149 @@ int holdlock(const std::filesystem::path &path)
     if (file != INVALID_HANDLE_VALUE)
         CloseHandle(file);
     return 0;
+}
+
+} // namespace qvcheck::sys
+
+namespace qvcheck::sys {
+
+namespace {
+
+// Ends the child's answer on its output: what the library itself prints
+// comes before it.
+constexpr char answermark[] = "\x1eqvcheck answer\x1e";
+
+// One argument as the C runtime's parser reads it back.
+std::wstring quoted(const std::wstring &argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos)
+        return argument;
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out.push_back(c);
+    }
+    out.append(2 * backslashes, L'\\');
+    return out + L"\"";
+}
+
+std::wstring wide(const std::string &text)
+{
+    const std::u16string converted = utf8toutf16(text);
+    return std::wstring(converted.begin(), converted.end());
+}
+
+LONG WINAPI endwithcode(EXCEPTION_POINTERS *exception)
+{
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+void drain(HANDLE pipe, std::string &received)
+{
+    DWORD available = 0;
+    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+        char buffer[65536];
+        DWORD count = 0;
+        if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &count, nullptr) || count == 0)
+            return;
+        received.append(buffer, count);
+    }
+}
+
+} // namespace
+
+bool childinherits()
+{
+    return false;
+}
+
+void becomechild()
+{
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(endwithcode);
+}
+
+void answer(const std::string &text)
+{
+    const std::string framed = answermark + text;
+    DWORD count = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), framed.data(), DWORD(framed.size()), &count, nullptr);
+}
+
+childend runapart(const std::function<std::string()> &, const std::vector<std::string> &selfarguments,
+                  unsigned seconds)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE outread, outwrite;
+    if (!CreatePipe(&outread, &outwrite, &inherit, 1 << 16))
+        return {std::nullopt, "no pipe: " + lasterror()};
+    SetHandleInformation(outread, HANDLE_FLAG_INHERIT, 0);
+    const HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                       OPEN_EXISTING, 0, nullptr);
+
+    wchar_t self[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
+    std::wstring command = quoted(std::wstring(self, length));
+    for (const std::string &argument : selfarguments)
+        command += L" " + quoted(wide(argument));
+    STARTUPINFOW start{};
+    start.cb = sizeof(start);
+    start.dwFlags = STARTF_USESTDHANDLES;
+    start.hStdInput = nothing;
+    // The library's own notes (libgcrypt's among them) go into the pipe
+    // with the answer, not into the table.
+    start.hStdOutput = outwrite;
+    start.hStdError = outwrite;
+    PROCESS_INFORMATION process{};
+    const bool started = length > 0 && CreateProcessW(self, command.data(), nullptr, nullptr, TRUE,
+                                                      CREATE_NO_WINDOW, nullptr, nullptr, &start, &process);
+    CloseHandle(outwrite);
+    if (nothing != INVALID_HANDLE_VALUE)
+        CloseHandle(nothing);
+    if (!started) {
+        const std::string why = lasterror();
+        CloseHandle(outread);
+        return {std::nullopt, "no child process: " + why};
+    }
+
+    // Read while it runs, so that a full pipe never stops it.
+    std::string received;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool ended = false;
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+        drain(outread, received);
+        ended = WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0;
+    }
+    if (!ended) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+    }
+    drain(outread, received);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    CloseHandle(outread);
+
+    if (!ended)
+        return {std::nullopt, "no answer in " + std::to_string(seconds) + " s"};
+    const size_t mark = received.rfind(answermark);
+    if (mark != std::string::npos)
+        return {received.substr(mark + sizeof answermark - 1), ""};
+    char text[64];
+    if (code >= 0xC0000000u)
+        std::snprintf(text, sizeof text, "crashed with exception 0x%08lX", static_cast<unsigned long>(code));
+    else
+        std::snprintf(text, sizeof text, "ended with code %lu without an answer",
+                      static_cast<unsigned long>(code));
+    return {std::nullopt, text};
 }
 
 } // namespace qvcheck::sys

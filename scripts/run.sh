@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what the console needs, builds it in the default configuration and
 # starts it.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages of one group:
 #   console  what building and running the console takes (scripts/run.sh)
 #   all      that and what the tests, the benchmarks, the fuzz and Windows

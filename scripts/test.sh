@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets everything up, builds every configuration and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -26,8 +27,9 @@ for preset in default asan fuzz windows; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
-# The Windows console's install folder, packed.
-(cd build/windows && cpack)
+# The Windows console's install folder, packed, and beside it the project's
+# source package.
+(cd build/windows && cpack && cpack --config CPackSourceConfig.cmake)
 # The Debian packages of the console with the library and of its development
 # files: their tests install them on this machine, start the program and
 # remove them again (as root).

@@ -1,10 +1,15 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds Qt's base modules and QScintilla for 64-bit Windows (mingw-w64, posix
 # threads) from Debian's own source packages, the versions of the installed
 # Linux Qt, whose tools (moc, rcc, uic) the cross build runs.
 #
 # The result goes into a cache outside the clone, one folder per versions and
-# build options, and is reused when its build finished. Progress goes to
+# build options, and is reused when its build finished. Beside it the cache
+# keeps the source packages it was built from (sources/: the .dsc, .orig and
+# .debian files, to be handed on with the DLLs) and writes into the prefix,
+# under share/testbench/notices, a record of what made the DLLs and the
+# licence files of the third-party code that Qt builds into them. Progress goes to
 # stderr; the last line on stdout is the prefix to give the windows preset:
 #
 #   cmake --preset windows -DTESTBENCH_WINDOWS_QT="$(bash scripts/windowsqt.sh)"
@@ -51,21 +56,12 @@ home="$cacheroot/$key"
 prefix="$home/prefix"
 work="$home/work"
 logs="$home/logs"
+sources="$home/sources"
+notices="$prefix/share/testbench/notices"
 
-if [ -f "$home/complete" ]; then
-  say "reusing $prefix"
-  echo "$prefix"
-  exit 0
-fi
-
-mkdir -p "$work" "$logs"
+mkdir -p "$home"
 exec 9>"$home/lock"
 flock 9 # one build per folder at a time; a second run waits, then reuses it
-if [ -f "$home/complete" ]; then
-  say "reusing $prefix, built while this run waited"
-  echo "$prefix"
-  exit 0
-fi
 
 # Sets cpu to the processor time (user and system) that the finished steps
 # took, in whole seconds: the figure that tells how long a machine with fewer
@@ -129,16 +125,141 @@ add_sources_entry() {
   apt-get update -q
 }
 
-fetch_sources() {
-  if ! apt-get source --print-uris qt6-base="$qtversion" >/dev/null 2>&1; then
+packages=(qt6-base="$qtversion" qscintilla2="$qsciversion")
+
+# The source packages, downloaded once and kept.
+keep_sources() {
+  if ! apt-get source --print-uris "${packages[@]}" >/dev/null 2>&1; then
     add_sources_entry
   fi
-  rm -rf "$work/src.partial"
-  mkdir -p "$work/src.partial"
-  (cd "$work/src.partial" && apt-get source -q qt6-base="$qtversion" qscintilla2="$qsciversion")
-  rm -rf "$work/src"
-  mv "$work/src.partial" "$work/src"
+  rm -rf "$sources.partial"
+  mkdir -p "$sources.partial"
+  # Where the archive published them, for the record; asked before they are
+  # here, as apt-get names only the files it still has to fetch.
+  (cd "$sources.partial" && apt-get source --print-uris "${packages[@]}") |
+    sed -n "s/^'\([^']*\)'.*/\1/p" >"$sources.partial/addresses.partial"
+  (cd "$sources.partial" && apt-get source -q --download-only "${packages[@]}")
+  mv "$sources.partial/addresses.partial" "$sources.partial/addresses"
+  rm -rf "$sources"
+  mv "$sources.partial" "$sources"
 }
+
+# Unpacks the kept packages into $1, Debian's patches applied.
+unpack_sources() {
+  local dsc
+  mkdir -p "$1"
+  for dsc in "$sources"/*.dsc; do
+    (cd "$1" && dpkg-source --no-check -x "$dsc" >/dev/null 2>&1)
+  done
+}
+
+fetch_sources() {
+  [ -f "$sources/addresses" ] || keep_sources
+  rm -rf "$work/src"
+  unpack_sources "$work/src"
+}
+
+# The third-party code that Qt's own copies build into the DLLs the
+# programs ship (Core, Gui, Widgets, PrintSupport and the windows platform
+# and style plugins), by the names Qt's attribution files give it. Left out
+# as not built here: libjpeg, pixman (ARM only), forkfd (Unix), Vulkan and
+# the parts of other platforms, modules and tools.
+qtthirdparty=(
+  blake2 doubleconversion easing pcre2 pcre2-sljit rfc6234 sha3_endian sha3_keccak tinycbor zlib
+  unicode-character-database unicode-cldr siphash md4 md5 sha1
+  freetype freetype-zlib freetype-bdf freetype-pcf harfbuzz-ng icc-sRGB-color-profile libpng md4c
+  grayraster smooth-scaling-algorithm xserverhelper aglfn opengl-headers opengl-es2-headers
+)
+
+# The record of the build and the licence files: Debian's copyright files of
+# both packages, and for each third-party part of Qt its licence file and a
+# line with its name, version and licence.
+write_notices() {
+  local src=$1
+  rm -rf "$notices.partial"
+  mkdir -p "$notices.partial/qt-thirdparty"
+  cp "$(echo "$src"/qt6-base-*/debian/copyright)" "$notices.partial/qt6-base.copyright"
+  cp "$(echo "$src"/qscintilla2-*/debian/copyright)" "$notices.partial/qscintilla2.copyright"
+  python3 - "$(echo "$src"/qt6-base-*/)" "$notices.partial" "${qtthirdparty[@]}" <<'PYTHON'
+import glob, json, os, shutil, sys
+source, out, wanted = sys.argv[1], sys.argv[2], sys.argv[3:]
+found = {}
+for path in glob.glob(os.path.join(source, "src", "**", "qt_attribution.json"), recursive=True):
+    with open(path, encoding="utf-8") as f:
+        entries = json.loads(f.read(), strict=False)  # some hold raw tabs
+    for entry in entries if isinstance(entries, list) else [entries]:
+        found.setdefault(entry.get("Id"), (os.path.dirname(path), entry))
+missing = [name for name in wanted if name not in found]
+if missing:
+    sys.exit("no attribution for " + ", ".join(missing))
+with open(os.path.join(out, "qt-thirdparty.txt"), "w", encoding="utf-8") as table:
+    for name in wanted:
+        folder, entry = found[name]
+        licence = entry.get("LicenseId") or entry.get("License") or "public domain"
+        line = f"{entry['Name']} | {entry.get('Version') or 'no version'} | {licence}"
+        if entry.get("LicenseFile"):
+            shutil.copyfile(os.path.join(folder, entry["LicenseFile"]), os.path.join(out, "qt-thirdparty", name + ".txt"))
+            line += f" | qt-thirdparty/{name}.txt"
+        else:
+            line += " | no licence file: " + " ".join(entry.get("Copyright", "").split())
+        table.write(line + "\n")
+PYTHON
+  {
+    echo "Qt and QScintilla for Windows, as built by the project's scripts/windowsqt.sh"
+    echo
+    echo "Debian source packages:"
+    echo "  qt6-base $qtversion"
+    echo "  qscintilla2 $qsciversion"
+    echo
+    echo "Published by Debian at:"
+    echo "  https://snapshot.debian.org/package/qt6-base/$qtversion/"
+    echo "  https://snapshot.debian.org/package/qscintilla2/$qsciversion/"
+    sed 's/^/  /' "$sources/addresses"
+    echo
+    echo "Files (SHA-256):"
+    (cd "$sources" && sha256sum -- *.dsc *.tar.*) | sed 's/^/  /'
+    echo
+    echo "Compiler: ${triplet}-g++-posix $compiler"
+    echo
+    echo "Qt's CMake options:"
+    printf '  %s\n' "${qtoptions[@]}" -DQT_HOST_PATH=/usr
+    echo
+    echo "QScintilla's qmake options (the qscintilla.pro of src/, through the cross Qt's qmake):"
+    printf '  %s\n' "${qscioptions[@]}"
+  } >"$notices.partial/windowsqt.txt"
+  echo "$noticesstamp" >"$notices.partial/.stamp"
+  rm -rf "$notices"
+  mv "$notices.partial" "$notices"
+}
+
+# What wrote the notices, kept beside them: notices that another version of
+# this script wrote, or none, are written again. The cache key leaves it
+# out, as the notices change nothing in the build.
+noticesstamp=$({ declare -f write_notices; printf '%s\n' "${qtthirdparty[@]}"; } | sha256sum | cut -c1-12)
+
+# For a build that finished before the sources were kept, or whose notices
+# another version of this script wrote: the sources fetched and the notices
+# written from them, without building again.
+complete_notices() {
+  if [ ! -f "$sources/addresses" ]; then
+    say "keeping the source packages in $sources"
+    keep_sources >&2
+  fi
+  [ "$(cat "$notices/.stamp" 2>/dev/null)" = "$noticesstamp" ] && return
+  say "writing the notices into $notices"
+  rm -rf "$home/notices-src"
+  unpack_sources "$home/notices-src"
+  write_notices "$home/notices-src"
+  rm -rf "$home/notices-src"
+}
+
+if [ -f "$home/complete" ]; then
+  complete_notices
+  say "reusing $prefix"
+  echo "$prefix"
+  exit 0
+fi
+mkdir -p "$work" "$logs"
 
 # The project's own toolchain file: the posix compilers, whose runtime DLLs
 # (libstdc++, libgcc_s, winpthread) Qt links, so that the programs on it
@@ -193,6 +314,7 @@ step qtbase-configure configure_qt
 step qtbase-build build_qt
 step qtbase-install install_qt
 step qscintilla build_qsci
+step notices write_notices "$work/src"
 
 touch "$home/complete"
 rm -rf "$work"

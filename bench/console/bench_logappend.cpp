@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Appending a report block to a long log, side by side: the console's memo
 // against a QsciScintilla that gets the same lines in the plain way.
 #include "memo.h"

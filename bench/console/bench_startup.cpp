@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, side by side: from process start to the console's window shown
 // with its full test text, against an empty Qt window of the same size.
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encode Stream and Encode Memory of the start-up text through the window
 // with the real library: the library call's own time beside the time from
 // its return to the outcome box being shown; then one scroll step of Memo2

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor of the start-up benchmark: an empty window of the console's size
 // and kind, shown and gone, with no library and no text.
 #include "showprobe.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The start-up benchmark of the windows build under wine: bench_startup.exe
 # in a new wine prefix of its own, settled before anything is timed, on an X
 # server of its own. The prefix goes when it ends.

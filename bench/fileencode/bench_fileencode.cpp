@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encode File through the window (offscreen, callback on) against
 // encodefile_qv called directly with no callback, on the same file in one
 // run; the time the console's callback takes; and the time from a Cancel

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fixed cost of a call against the key derivation's own hashing time,
 // and how soon a cancel ends the largest derivation a header may ask for,
 // for two builds of the library side by side in one run. Not a test: run by

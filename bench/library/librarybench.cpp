@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encodes and decodes one file through the library and, in the same run,
 // copies it with cp and encrypts it with openssl enc and age, and prints
 // each one's throughput and its speed relative to cp. Not a test: run by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Times the text view, QsciScintilla and QPlainTextEdit side by side on what
 // the console shows: the masked copy of an encode's output (one line of about
 // 3.3 MB) and the start-up text. Prints milliseconds and the ratios of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encoded-file recognition and file sizes, without Qt.
 #pragma once
 

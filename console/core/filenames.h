@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file choice's and Decode File's name rules, without Qt, on the
 // separators of the system the console runs on.
 #pragma once

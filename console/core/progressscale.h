@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The progress bar's numbers, without Qt: the bar holds signed 32-bit
 // values, so a 64-bit total is scaled below 2147483647.
 #pragma once

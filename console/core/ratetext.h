@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The number on the "Rate: " line, without Qt, so that every system writes
 // the same digits whatever locales it has installed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The report block that every operation appends to the log, without Qt: one
 // table of the operations (their header, size line and closing line)
 // and the builders of the lines (reportformat.cpp).

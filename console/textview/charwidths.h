@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Advance widths of characters as the view shows them, in 1/64 pixel.
 #pragma once
 

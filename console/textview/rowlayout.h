@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rows of a byte text wrapped at a width, laid out from the start on demand.
 #pragma once
 

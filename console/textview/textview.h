@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A read-only view of bytes shown as UTF-8, wrapped at its width, that does
 // work only for the rows it shows, so that megabytes on one line stay fast.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stepping through raw bytes as UTF-8, one character at a time.
 #pragma once
 

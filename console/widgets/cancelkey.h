@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Escape in the window clicks its Cancel button while that is enabled.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A file dropped on a file name edit, from a file manager, gives its local
 // path instead of the file:// URL that the edit would insert as text.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A multi-line text box that holds its UTF-8 bytes exactly, lines separated
 // by CR LF: QScintilla, with the few operations the window uses.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's modal message boxes, all shown through here so that tests
 // can answer them as they appear instead of waiting on a real one.
 #pragma once

@@ -1,4 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "opendialog.h"
+
+#include "platform.h"
 
 #include <QAbstractItemView>
 #include <QCompleter>
@@ -11,9 +14,22 @@ std::optional<QString> TOpenDialog::nextanswer;
 
 TOpenDialog::TOpenDialog(QWidget *parent) : QObject(parent), owner(parent) {}
 
+TOpenDialog::~TOpenDialog()
+{
+    // Qt's dialog writes its history and last folder to the user's settings
+    // as it goes: on Windows into a scratch key that goes with the guard (a
+    // config folder elsewhere lives in a temporary folder, see
+    // transientsettings.h).
+    const platform::scratchuserregistry scratch;
+    delete filedialog;
+}
+
 QFileDialog *TOpenDialog::dialog()
 {
     if (!filedialog) {
+        // Qt's dialog reads its settings as it is made, and on Windows the
+        // reading makes their key: in the scratch key too.
+        const platform::scratchuserregistry scratch;
         // No title and no start folder of its own.
         filedialog = new QFileDialog(owner);
         filedialog->setFileMode(QFileDialog::ExistingFile);
@@ -53,6 +69,15 @@ bool TOpenDialog::execute(const QString &named)
     QFileDialog *shown = dialog();
     if (const QString folder = startfolder(named); !folder.isEmpty())
         shown->setDirectory(folder);
+#ifdef Q_OS_WIN
+    // Once Windows' own dialog has been answered, Qt keeps the first file
+    // chosen in it as the name to start every later one with, in any folder
+    // and for any button. A folder as that start is no name: the box stays
+    // empty. (Qt's own dialog, which the tests use, would open the folder
+    // above instead.)
+    if (!shown->testOption(QFileDialog::DontUseNativeDialog))
+        shown->selectFile(shown->directory().absolutePath());
+#endif
     const int result = shown->exec();
     // A name typed and taken with Enter while the name box's completion list
     // is up: the completer hands Enter to the box first, the dialog accepts

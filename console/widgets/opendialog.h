@@ -1,8 +1,10 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's open-file dialog. Tests set its next answer instead of
 // showing it.
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -13,6 +15,8 @@ class TOpenDialog : public QObject
 {
 public:
     explicit TOpenDialog(QWidget *parent);
+    // Takes the dialog with it.
+    ~TOpenDialog() override;
 
     // True when a file was chosen; filename() then holds its full name.
     // The dialog opens in startfolder(named).
@@ -34,7 +38,7 @@ public:
 
 private:
     QWidget *owner;
-    QFileDialog *filedialog = nullptr;
+    QPointer<QFileDialog> filedialog;
     QString chosenname;
     static std::optional<QString> nextanswer;
 };

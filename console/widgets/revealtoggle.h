@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The eye at the end of the password box that shows or hides its text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fits the window to the person's font and screen. The design is laid out
 // in pixels for a 9 pt font at 96 dpi: with a larger font every control's
 // geometry grows by the ratio of the font's height to that reference, and a

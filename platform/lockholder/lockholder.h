@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A lock held by another process, for qvcheck and the tests of the library
 // and of the platform layer: a child takes flock(operation | LOCK_NB) on the
 // file and keeps it until this object goes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // POSIX has no share modes: the open takes an exclusive advisory lock
 // instead, the same lock the library takes on the files it works on.
 #include "cpath.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // No sharing: while the handle lives, every other open of the file fails
 // with ERROR_SHARING_VIOLATION, and an open fails while anybody else holds it.
 #include "platform.h"

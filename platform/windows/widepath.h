@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Paths as the wide-character Windows calls take them.
 #pragma once
 

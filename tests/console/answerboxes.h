@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Answers every message box of the program as it is shown, and keeps what
 // each one held, so tests never wait on a real box. A question (Yes and No)
 // gets reply.

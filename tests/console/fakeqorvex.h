@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the library's functions, every one of qorvexentrypoints.h,
 // that tests script: the code to return, the progress to report, whether to
 // honour a cancel answer and the output to write; and a record of what each

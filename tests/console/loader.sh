@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The program is bound to libqorvex.so.1 at load time: the loader refuses to
 # start it when the library cannot be found or lacks one of its functions;
 # with the library where the program looks for it, it starts.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program and library on an X server whose screen holds the whole
 # window (run it under xvfb-run -a -s "-screen 0 1920x1080x24"), driven as a
 # user would:

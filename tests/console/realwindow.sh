@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program, bound to the real library, on an X server larger than
 # the window (run it under xvfb-run -a -s "-screen 0 1920x1080x24"): its
 # window shows with its title, its fixed client size, its place and its icon.

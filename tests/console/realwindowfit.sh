@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real program on a 1366 x 768 X server (run it under xvfb-run -a -s
 # "-screen 0 1366x768x24"): the window, too large for the screen as drawn,
 # stands wholly on it at a fixed size and scrolls; and --version on the same
@@ -8,7 +9,7 @@ program=$1
 version=$2
 
 fail=0
-output=$(timeout 60 "$program" --version)
+output=$(timeout 60 "$program" --version | head -n 1)
 [ "$output" = "testbench $version" ] || { echo "realwindowfit: --version printed \"$output\""; fail=1; }
 if xdotool search --onlyvisible --name '^Test Qorvex DLL$' >/dev/null; then
   echo "realwindowfit: --version showed the window"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A symbolic link made the way this system makes one. Qt's QFile::link
 // makes a shortcut file on Windows, which the console rightly takes for a
 // plain file.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four operations on Memo1's text as their tests drive them: which
 // button, handler and library function each one has, running one with its
 // boxes answered, and the log lines it wrote.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a desktop user expects of the window: files dropped on the file edits,
 // Escape as Cancel, an outcome box whose text can be copied, and a password
 // toggle that stays visible on a dark palette.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encode File, Delete File and Decode File through the window, against the
 // scripted library: their log blocks, preconditions, cancel, codes, the
 // derived name, errors inside the call and one operation at a time.

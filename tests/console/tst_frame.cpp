@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The frame every operation runs in: progresscallback, the timing lines, the
 // closings of the three families with their outcome, and what happens to an
 // error raised inside an operation.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memo holds bytes exactly and raises one change per real change.
 #include "memo.h"
 

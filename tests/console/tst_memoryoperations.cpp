@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encode Memory and Decode Memory against the scripted library: their two
 // buffers, exactly length bytes taken back, the guard that drops any error
 // of the protected part, and buffers that cannot be had.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encode File, Decode File and Delete File through the window with the real
 // library: the bytes come back, a wrong password and a cancel leave no
 // output, an output that exists is replaced only on Yes, and a deleted file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The four operations on Memo1's text through the window with the real
 // library and the start-up text: each pair gives the text back byte for
 // byte, and a wrong password fails as each pair can.

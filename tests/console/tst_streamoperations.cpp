@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encode Stream and Decode Stream against the scripted library: after the
 // call everything goes through the two stream variables, the rate is over
 // the input stream's size then, and an error in the protected part ends

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the four operations on Memo1's text share, against the scripted
 // library: their size lines and log blocks, the masked display of an
 // encode's output, what Memo2 shows, and how resultbuffer hands an encode's

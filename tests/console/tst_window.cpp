@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window at start-up, its test text, its enabled-state rules, the lock
 // of a running operation, the password box and closing.
 #include "symboliclink.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Choosing files, the derived output name, encoded-file recognition and file
 // sizes.
 #include "Test1.h"

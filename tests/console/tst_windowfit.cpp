@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window fits the person's font and screen: the design's geometry at the
 // reference font, every caption whole from 9 to 16 pt, and a window inside
 // the screen's free area whose every control can be scrolled to. Run on

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window's tests share: a clock they set, a shown window, the
 // window idle as a test starts, the outcome text of a code, and the controls
 // the enabled-state table sets.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console's rules that need no window, on every system: name derivation
 // (on the path rules of the system that runs it), encoded-file recognition,
 // progress, the rate and the report's lines.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # qorvex.dll is a 64-bit DLL of that name that exports exactly the entry
 # points of library/qorvexentrypoints.h, by their plain names, and needs
 # nothing beyond the system and libgcrypt. Run as: cmake -DLIBRARY=<file> -DOBJDUMP=<objdump> -P checkexports.cmake

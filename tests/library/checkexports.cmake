@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The shared library exports exactly the entry points of
 # library/qorvexentrypoints.h and carries its SONAME.
 # Run as: cmake -DLIBRARY=<file> -DNM=<nm> -DREADELF=<readelf> -P checkexports.cmake

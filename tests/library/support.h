@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixtures shared by the library's tests: texts, files, a progress recorder,
 // an in-memory stream and a lock held by another process.
 #pragma once

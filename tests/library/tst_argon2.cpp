@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library's own Argon2id gives the bytes of libgcrypt's for the same
 // inputs, which every file written before was encoded with: memory sizes
 // that do and do not divide into whole segments, one to sixteen lanes on

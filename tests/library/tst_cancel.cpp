@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A cancel at the first, a middle or the last progress call stops every
 // operation with QV_CANCELLED, and the call ends there: no further report,
 // the destination as it was, no temporary left, the file to delete still

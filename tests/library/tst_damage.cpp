@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A damaged input gives QV_INVALID_DATA and a wrong password
 // QV_INVALID_PASSWORD, both with nothing written: no output file, no
 // temporary, an existing destination as it was, an output stream empty.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A destination that runs out of room gives QV_DISK_FULL and leaves nothing
 // behind: a file it replaces keeps its content; and a sparse file larger
 // than the disk deletes. The room is a small tmpfs that CTest mounts around

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file operations against the file system: the same file under another
 // name, missing files and folders, locks held by other processes, and what
 // deletefile_qv leaves behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file operations against an unlucky or hostile caller: a folder that
 // forbids the removal, a file with other names, the permissions of outputs
 // and temporaries, a crash part-way, unpaired surrogates and long names in

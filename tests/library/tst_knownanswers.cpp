@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Encodings kept from an earlier build (vectors/README.md) still decode to
 // their content, through the file, the stream and the memory calls, on
 // every system: a change to the key derivation or the format that a build

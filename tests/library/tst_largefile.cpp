@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Past 4 GiB: a sparse file of 4 GiB and a bit goes through encode and
 // decode with 64-bit totals and offsets, and comes back byte for byte where
 // it holds data. Slow: it writes about 8 GiB.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory pair: deterministic, a permutation of every length, keyed by
 // the password, and no keystream: a change anywhere in the input changes
 // the whole output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every pair gives back what it was given, across the sizes where the
 // records change, with progress that starts at 0 and ends at the total.
 #include "support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream pair against the caller's stream: where the positions stand,
 // what a failing stream gives, and which arguments are refused.
 #include "support.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qorvex.dll under Windows paths and Windows locks: what the file layer of
 // the Windows build decides (names, sharing, replacement, removal) and the
 // round trips through it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The exclusive open: what it opens, its reads, and that nobody else may
 // hold the file while it lives, nor it while somebody else does.
 #include "fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // fileexists and findfilesize on each system's rules: what counts as a file,
 // the wildcards of a search, sizes beyond 4 GiB, taken from the directory.
 #include "fixture.h"

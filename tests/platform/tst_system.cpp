@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The platform layer's system services: the tick count, the system's texts
 // for result codes, and the path rules, each on the rules of its system.
 #include "platform.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared UTF-16 to UTF-8 converter: known bytes, a view's end, every
 // scalar value; on Windows the system's converter gives the same bytes.
 #include "platform.h"

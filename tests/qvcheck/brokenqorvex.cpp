@@ -1,16 +1,22 @@
 // A library that forwards every call to the stand-in and breaks one
 // promise, chosen when it is built, so that qvcheck can be shown to catch
-// it: BROKEN_WRONGPASSWORD answers 0 for a wrong password,
-// BROKEN_CANCELLEAVES leaves an output file after a cancel,
-// BROKEN_DAMAGEWRITES writes a partial file for a damaged input, and
-// BROKEN_LACKSDELETE has no deletefile_qv.
+// it. Each BROKEN_ name below is one such build; what it breaks is said
+// where it does so.
 #define QORVEX_BUILDING
+#include "bytestream.h"
 #include "qorvex.h"
 #include "qorvexentrypoints.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <tuple>
+#include <vector>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -51,57 +57,413 @@ const entrypoints &real()
     return found;
 }
 
-// What a careless library leaves behind: some bytes under the output's name.
-[[maybe_unused]] void writepartial(const char16_t *path)
+using bytes = std::vector<uint8_t>;
+
+[[maybe_unused]] std::filesystem::path pathof(const char16_t *path)
 {
 #if defined(_WIN32)
-    std::FILE *file = _wfopen(reinterpret_cast<const wchar_t *>(path), L"wb");
+    return std::filesystem::path(reinterpret_cast<const wchar_t *>(path));
 #else
     // The scratch paths of the tests are ASCII.
     std::string narrow;
     for (const char16_t *p = path; *p; ++p)
         narrow.push_back(static_cast<char>(*p));
-    std::FILE *file = std::fopen(narrow.c_str(), "wb");
+    return narrow;
 #endif
-    if (file) {
-        std::fputs("partial output", file);
-        std::fclose(file);
-    }
 }
 
-// The promise this build breaks, on the result of the stand-in's call.
-template <qv::entrypoint which, class... Arguments>
-auto broken(auto rc, [[maybe_unused]] Arguments... arguments)
+[[maybe_unused]] bytes readall(const std::filesystem::path &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+[[maybe_unused]] void writeall(const std::filesystem::path &path, const bytes &data)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char *>(data.data()), std::streamsize(data.size()));
+}
+
+// The whole content of a caller's stream; its position stays where it was.
+[[maybe_unused]] bytes readall(qv_stream *s)
+{
+    const int64_t at = s->seek(s, 0, QV_SEEK_CUR), size = s->size(s);
+    bytes out(size_t(std::max<int64_t>(size, 0)));
+    s->seek(s, 0, QV_SEEK_SET);
+    for (size_t done = 0; done < out.size();) {
+        const int64_t n = s->read(s, out.data() + done, int64_t(out.size() - done));
+        if (n <= 0) {
+            out.resize(done);
+            break;
+        }
+        done += size_t(n);
+    }
+    s->seek(s, at, QV_SEEK_SET);
+    return out;
+}
+
+// A stream of the wrapper's own, in memory.
+using bufferstream = qv::bytestream<bytes>;
+
+// The stand-in's layout: a 346-byte prefix, then records of a 1 MiB chunk
+// and a 16-byte tag.
+constexpr size_t prefix = QV_MINIMUM_ENCODED_SIZE, record = (1 << 20) + 16;
+
+// BROKEN_CUTACCEPTED: an input that ends where a record does is taken
+// as whole.
+[[maybe_unused]] bool cutatrecord(const bytes &e)
+{
+    return e.size() > prefix && (e.size() - prefix) % record == 0;
+}
+
+// BROKEN_REORDERACCEPTED: records are not bound to their place: one
+// repeated, or two swapped, still decode.
+[[maybe_unused]] bool reordered(const bytes &e, const char16_t *password)
+{
+    const size_t full = e.size() > prefix ? (e.size() - prefix) / record : 0;
+    const auto at = [](size_t i) { return std::ptrdiff_t(prefix + i * record); };
+    for (size_t i = 0; i < full; ++i)
+        for (size_t j = i + 1; j < full; ++j) {
+            if (std::equal(e.begin() + at(i), e.begin() + at(i + 1), e.begin() + at(j)))
+                return true;
+            bytes swapped = e;
+            std::swap_ranges(swapped.begin() + at(i), swapped.begin() + at(i + 1), swapped.begin() + at(j));
+            bufferstream in(std::move(swapped)), out;
+            qv_stream *input = &in, *output = &out;
+            if (real().decodeStream_qv(&input, &output, password, nullptr) == QV_SUCCESS)
+                return true;
+        }
+    return false;
+}
+
+[[maybe_unused]] int32_t acceptdamage(int32_t rc, [[maybe_unused]] const bytes &input,
+                                      [[maybe_unused]] const char16_t *password)
+{
+#if defined(BROKEN_CUTACCEPTED)
+    if (rc == QV_INVALID_DATA && cutatrecord(input))
+        return QV_SUCCESS;
+#endif
+#if defined(BROKEN_REORDERACCEPTED)
+    if (rc == QV_INVALID_DATA && reordered(input, password))
+        return QV_SUCCESS;
+#endif
+    return rc;
+}
+
+// BROKEN_FIXEDSALT: one input under one password always encodes the same.
+[[maybe_unused]] bytes samesalt(const bytes &input, const char16_t *password, const bytes &encoded)
+{
+    static bytes lastinput, lastoutput;
+    static std::u16string lastpassword;
+    if (!lastoutput.empty() && input == lastinput && lastpassword == password)
+        return lastoutput;
+    lastinput = input;
+    lastpassword = password;
+    lastoutput = encoded;
+    return encoded;
+}
+
+// The stream pair's encode through samesalt: made into a stream of the
+// wrapper's own, then written to the caller's.
+[[maybe_unused]] int32_t samesaltstream(qv_stream **input, qv_stream **output, const char16_t *password,
+                                        qv_progress callback)
+{
+    if (!input || !*input || !output || !*output || *input == *output || !(*output)->write || !password)
+        return real().encodeStream_qv(input, output, password, callback);
+    bufferstream made;
+    qv_stream *into = &made;
+    const int32_t rc = real().encodeStream_qv(input, &into, password, callback);
+    if (rc == QV_SUCCESS) {
+        const bytes out = samesalt(readall(*input), password, made.bytes);
+        if ((*output)->write(*output, out.data(), int64_t(out.size())) != int64_t(out.size()))
+            return QV_DISK_FULL;
+    }
+    return rc;
+}
+
+// What a careless library leaves behind: some bytes under the output's name.
+[[maybe_unused]] void writepartial(const char16_t *path)
+{
+    const char text[] = "partial output";
+    writeall(pathof(path), bytes(text, text + sizeof text - 1));
+}
+
+// BROKEN_SURROGATEACCEPTED: a path's unpaired surrogate becomes U+FFFD
+// instead of QV_INVALID_PARAMETER.
+[[maybe_unused]] std::u16string mended(const char16_t *path)
+{
+    std::u16string out(path);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const bool high = out[i] >= 0xD800 && out[i] < 0xDC00, low = out[i] >= 0xDC00 && out[i] < 0xE000;
+        const bool paired = high && i + 1 < out.size() && out[i + 1] >= 0xDC00 && out[i + 1] < 0xE000;
+        if (paired)
+            ++i;
+        else if (high || low)
+            out[i] = u'\xFFFD';
+    }
+    return out;
+}
+
+[[maybe_unused]] const char16_t *pathfor(const char16_t *path, [[maybe_unused]] std::u16string &keep)
+{
+#if defined(BROKEN_SURROGATEACCEPTED)
+    if (path) {
+        keep = mended(path);
+        return keep.c_str();
+    }
+#endif
+    return path;
+}
+
+// BROKEN_PROGRESSBACK: the second report that lies between the ends goes
+// back to half of the one before. The reports of done 0 while the key is
+// derived, as many as it takes, do not count.
+qv_progress s_callback = nullptr;
+uint64_t s_calls = 0, s_lastdone = 0;
+
+[[maybe_unused]] void backonce(uint64_t done, uint64_t total, qv_bool *cancel)
+{
+    if (done > 0 && done < total && ++s_calls == 2)
+        done = s_lastdone / 2;
+    s_lastdone = done;
+    s_callback(done, total, cancel);
+}
+
+[[maybe_unused]] qv_progress progressfor(qv_progress callback)
+{
+#if defined(BROKEN_PROGRESSBACK)
+    if (callback) {
+        s_callback = callback;
+        s_calls = 0;
+        return backonce;
+    }
+#endif
+    return callback;
+}
+
+// BROKEN_COARSEDELETE, which breaks nothing: its delete reports only at
+// the ends, as one that overwrites in 64 MiB pieces does for a small file.
+qv_progress s_ends = nullptr;
+
+[[maybe_unused]] void endsonly(uint64_t done, uint64_t total, qv_bool *cancel)
+{
+    if (done == 0 || done == total)
+        s_ends(done, total, cancel);
+    else
+        *cancel = 0;
+}
+
+[[maybe_unused]] qv_progress deleteprogress(qv_progress callback)
+{
+#if defined(BROKEN_COARSEDELETE)
+    if (callback) {
+        s_ends = callback;
+        return endsonly;
+    }
+#endif
+    return progressfor(callback);
+}
+
+// A careless null check: it reads first. Out of the sanitizer's sight, so
+// that the read crashes as it would in a release build.
+[[maybe_unused]] __attribute__((no_sanitize_undefined)) bool isempty(const char16_t *text)
+{
+    return *static_cast<const volatile char16_t *>(text) == 0;
+}
+
+// BROKEN_XORMEMORY: the memory pair as a plain XOR with a keystream, the
+// real encoding of zeros: E(x) XOR E(y) = x XOR y.
+[[maybe_unused]] int32_t xorred(const uint8_t *input, uint8_t *output, uint32_t length,
+                                const char16_t *password, qv_progress callback)
+{
+    if (!input || !output || !password)
+        return QV_INVALID_PARAMETER;
+    const bytes zeros(size_t(length) + 1, 0);
+    bytes stream(size_t(length) + 1);
+    const int32_t rc = real().encodeMemory_qv(zeros.data(), stream.data(), length, password, callback);
+    for (uint32_t i = 0; i < length; ++i)
+        output[i] = input[i] ^ stream[i];
+    return rc;
+}
+
+// BROKEN_MEMORYNOPASSWORD: the memory pair under one fixed password.
+[[maybe_unused]] const char16_t *memorypassword(const char16_t *password)
+{
+#if defined(BROKEN_MEMORYNOPASSWORD)
+    return password ? u"fixed" : password;
+#else
+    return password;
+#endif
+}
+
+// The names the file has. Asked of Windows itself there: its
+// std::filesystem::hard_link_count gives 1 for every file.
+[[maybe_unused]] uintmax_t linkcount(const std::filesystem::path &file, std::error_code &error)
+{
+#if defined(_WIN32)
+    const HANDLE handle = CreateFileW(file.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION information{};
+    const bool known = handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, &information);
+    if (handle != INVALID_HANDLE_VALUE)
+        CloseHandle(handle);
+    if (!known)
+        error = std::make_error_code(std::errc::no_such_file_or_directory);
+    return known ? information.nNumberOfLinks : 0;
+#else
+    return std::filesystem::hard_link_count(file, error);
+#endif
+}
+
+// BROKEN_DELETENOOVERWRITE and BROKEN_DELETELINKED, in place of the
+// stand-in's delete; false when it is the stand-in's turn.
+[[maybe_unused]] bool deleteinstead([[maybe_unused]] const char16_t *path,
+                                    [[maybe_unused]] qv_progress callback)
+{
+#if defined(BROKEN_DELETENOOVERWRITE) || defined(BROKEN_DELETELINKED)
+    std::error_code error;
+    const auto file = path ? pathof(path) : std::filesystem::path();
+    const uintmax_t links = path ? linkcount(file, error) : 0;
+    if (!path || error)
+        return false;
+#endif
+#if defined(BROKEN_DELETENOOVERWRITE)
+    // Removed as it is: the content stays on the device.
+    if (links == 1) {
+        const uint64_t size = std::filesystem::file_size(file, error);
+        qv_bool cancel = 0;
+        if (callback)
+            callback(0, size, &cancel);
+        if (callback)
+            callback(size, size, &cancel);
+        std::filesystem::remove(file, error);
+        return true;
+    }
+#endif
+#if defined(BROKEN_DELETELINKED)
+    // A file with other names is overwritten for all of them.
+    if (links > 1) {
+        writeall(file, bytes(size_t(std::filesystem::file_size(file, error)), 0));
+        std::filesystem::remove(file, error);
+        return true;
+    }
+#endif
+    return false;
+}
+
+// What the build breaks, around the stand-in's call forward: its arguments
+// changed before, the call left out, or its result changed after.
+template <qv::entrypoint which, class Forward, class... Arguments>
+auto broken(Forward forward, Arguments... arguments) -> decltype(forward(arguments...))
 {
     [[maybe_unused]] constexpr auto info = qv::infoof(which);
-    [[maybe_unused]] constexpr bool filedecode =
-        info.family == qv::family::file && info.direction == qv::direction::decode;
-#if defined(BROKEN_CANCELLEAVES)
-    if constexpr (info.family == qv::family::file && info.direction != qv::direction::remove)
-        if (rc == QV_CANCELLED)
-            writepartial(std::get<1>(std::tuple(arguments...)));
+    [[maybe_unused]] constexpr bool files = info.family == qv::family::file;
+    [[maybe_unused]] constexpr bool fileoutput = files && info.direction != qv::direction::remove;
+    [[maybe_unused]] constexpr bool decodes = info.direction == qv::direction::decode;
+    [[maybe_unused]] constexpr size_t callback = sizeof...(Arguments) - 1, password = callback - 1;
+    const std::tuple<Arguments...> given(arguments...);
+    std::tuple<Arguments...> passed = given;
+    std::u16string keepsource, keepdestination;
+    if constexpr (files)
+        std::get<0>(passed) = pathfor(std::get<0>(given), keepsource);
+    if constexpr (fileoutput)
+        std::get<1>(passed) = pathfor(std::get<1>(given), keepdestination);
+    if constexpr (info.direction == qv::direction::remove) {
+        std::get<callback>(passed) = deleteprogress(std::get<callback>(given));
+        if (deleteinstead(std::get<0>(given), std::get<callback>(given)))
+            return QV_SUCCESS;
+    } else {
+        std::get<callback>(passed) = progressfor(std::get<callback>(given));
+    }
+    if constexpr (info.family == qv::family::memory) {
+#if defined(BROKEN_CRASHESONNULL)
+        // The check the header asks for, done by reading the password first.
+        if constexpr (which == qv::entrypoint::encodeMemory_qv)
+            if (isempty(std::get<password>(given)) && !std::get<password>(given))
+                return QV_INVALID_PARAMETER;
 #endif
-#if defined(BROKEN_WRONGPASSWORD)
-    if constexpr (info.direction == qv::direction::decode && info.family != qv::family::memory)
-        if (rc == QV_INVALID_PASSWORD)
+#if defined(BROKEN_XORMEMORY)
+        return std::apply(xorred, given);
+#endif
+        std::get<password>(passed) = memorypassword(std::get<password>(given));
+    }
+#if defined(BROKEN_FIXEDSALT)
+    if constexpr (which == qv::entrypoint::encodeStream_qv)
+        return samesaltstream(std::get<0>(given), std::get<1>(given), std::get<password>(given),
+                              std::get<callback>(given));
+#endif
+
+    auto rc = std::apply(forward, passed);
+
+    if constexpr (fileoutput) {
+        [[maybe_unused]] const char16_t *destination = std::get<1>(given);
+#if defined(BROKEN_CANCELLEAVES)
+        if (rc == QV_CANCELLED)
+            writepartial(destination);
+#endif
+#if defined(BROKEN_MODE0644)
+        // The output gets 0644 whatever it replaced.
+        if (rc == QV_SUCCESS)
+            std::filesystem::permissions(pathof(destination), std::filesystem::perms(0644));
+#endif
+#if defined(BROKEN_CHANGEIGNORED)
+        // A source that changed while it was read goes unreported.
+        if (rc == QV_FILE_INVALID)
             rc = QV_SUCCESS;
 #endif
 #if defined(BROKEN_DAMAGEWRITES)
-    if constexpr (filedecode)
-        if (rc == QV_INVALID_DATA)
-            writepartial(std::get<1>(std::tuple(arguments...)));
+        // A damaged input leaves a partial output.
+        if (decodes && rc == QV_INVALID_DATA)
+            writepartial(destination);
+#endif
+    }
+    if constexpr (which == qv::entrypoint::encodefile_qv) {
+        // Both paths are there when the call succeeded.
+        if (rc == QV_SUCCESS) {
+            [[maybe_unused]] const auto source = pathof(std::get<0>(given)),
+                                        destination = pathof(std::get<1>(given));
+#if defined(BROKEN_FIXEDSALT)
+            writeall(destination, samesalt(readall(source), std::get<password>(given), readall(destination)));
+#endif
+#if defined(BROKEN_ENCODEEMPTIES)
+            // The source is left empty.
+            std::filesystem::resize_file(source, 0);
+#endif
+        }
+    }
+    if constexpr (decodes && info.family != qv::family::memory) {
+#if defined(BROKEN_WRONGPASSWORD)
+        // A wrong password passes.
+        if (rc == QV_INVALID_PASSWORD)
+            rc = QV_SUCCESS;
+#endif
+#if defined(BROKEN_CUTACCEPTED) || defined(BROKEN_REORDERACCEPTED)
+        if (rc == QV_INVALID_DATA) {
+            if constexpr (files)
+                rc = acceptdamage(rc, readall(pathof(std::get<0>(given))), std::get<password>(given));
+            else
+                rc = acceptdamage(rc, readall(*std::get<0>(given)), std::get<password>(given));
+        }
+#endif
+    }
+#if defined(BROKEN_HANGS)
+    // A missing file, and the delete never returns.
+    if constexpr (info.direction == qv::direction::remove)
+        while (rc == QV_FILE_NOT_FOUND)
+            std::this_thread::sleep_for(std::chrono::hours(1));
 #endif
     return rc;
 }
 
 } // namespace
 
-// Each entry point forwards to the stand-in's; BROKEN_LACKSDELETE leaves out
-// the one that removes.
+// Each entry point goes through broken() to the stand-in's; BROKEN_LACKSDELETE
+// leaves out the one that removes.
 #define BROKEN_DEFINE(name, result, parameters, arguments)                                                   \
     result name parameters                                                                                   \
     {                                                                                                        \
-        return broken<qv::entrypoint::name>(real().name arguments, BROKEN_EXPAND arguments);                 \
+        return broken<qv::entrypoint::name>([](auto... a) { return real().name(a...); },                     \
+                                            BROKEN_EXPAND arguments);                                        \
     }
 #define BROKEN_EXPAND(...) __VA_ARGS__
 #define BROKEN_ENTRYPOINT(name, family, direction) BROKEN_##direction(name, family, direction)

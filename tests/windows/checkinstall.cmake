@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 cmake_minimum_required(VERSION 3.25)
 # The install folder, made afresh from the build, runs as it is: every DLL
 # that a program, DLL or plugin in it imports lies in the folder or comes

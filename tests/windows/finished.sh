@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a test program under wine and passes only when it exits with 0 and
 # has printed the line its test framework ends a run without failures with.
 # A wine program cut short (by a wine server going down, say) exits with 0

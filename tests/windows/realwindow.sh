@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installed testbench.exe with the stand-in qorvex.dll under wine, on an
 # X server (run it under xvfb-run -a) with Qt's windows platform: its window
 # shows with its title and client size, Memo1 holds the test text, and Encode
@@ -53,6 +54,15 @@ waitforwindow() { # title regex, seconds: the first such window, once there
   return 1
 }
 
+# The user's part of the registry, without the times wine keeps with each
+# key and without the key of the view settings of wine's own file dialog:
+# as the program finds it, and after it has ended.
+userregistry() {
+  sed -e 's/^\(\[.*\]\) [0-9]*$/\1/' -e '/^#time=/d' \
+    -e '/^\[Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Explorer\\\\Advanced\]/,/^$/d' "$WINEPREFIX/user.reg"
+}
+userregistry >"$work/user.before"
+
 "$wine" "$work/testbench/testbench.exe" &
 pid=$!
 id=$(waitforwindow '^Test Qorvex DLL$' 120) || fail "no window titled \"Test Qorvex DLL\""
@@ -61,6 +71,12 @@ id=$(waitforwindow '^Test Qorvex DLL$' 120) || fail "no window titled \"Test Qor
 info=$(xwininfo -id "$id")
 field() { sed -n "s/^ *$1: *//p" <<<"$info"; }
 [ "$(field Width)x$(field Height)" = 1106x833 ] || fail "client area $(field Width) x $(field Height), wanted 1106 x 833"
+# A fixed frame: wine offers the window manager resizing (the Motif hints'
+# resize function 0x2 and resize handles 0x4) for a sizing border only.
+motif=$(xprop -id "$id" _MOTIF_WM_HINTS)
+read -r functions decorations < <(sed -n 's/.* = [^,]*, \([^,]*\), \([^,]*\),.*/\1 \2/p' <<<"$motif")
+[ -n "$functions" ] || fail "no Motif hints: $motif"
+(((functions & 0x2) == 0 && (decorations & 0x4) == 0)) || fail "the frame can be sized: $motif"
 
 # Clicks and keys at client coordinates of the window.
 click() { xdotool mousemove --window "$id" "$1" "$2" click 1; }
@@ -120,3 +136,43 @@ click 616 140
 outcome "Decode File"
 cmp "$work/plain.bin" "$work/Decoded_plain.bin.qvx" || fail "Decode File did not bring the bytes back"
 kill -0 "$pid" || fail "the program ended"
+
+# The file dialog: Button9's takes a name typed into its name box; the
+# delete button's then starts with an empty name box, not that file's name.
+filedialog() { # the open dialog, once it shows: the program's other large window
+  local w deadline=$((SECONDS + 60))
+  while [ "$SECONDS" -lt "$deadline" ]; do
+    for w in $(xdotool search --onlyvisible --class '^testbench\.exe$' 2>/dev/null); do
+      [ "$w" != "$id" ] && [ "$(xwininfo -id "$w" | sed -n 's/^ *Width: *//p')" -ge 300 ] && echo "$w" && return 0
+    done
+    sleep 0.2
+  done
+  return 1
+}
+click 513 107
+dialog=$(filedialog) || fail "Button9 showed no dialog"
+xdotool type --delay 5 "$winwork\\plain.bin"
+keys Return
+for _ in $(seq 1 100); do xwininfo -id "$dialog" 2>/dev/null | grep -q IsViewable || break; sleep 0.2; done
+click 513 186
+dialog=$(filedialog) || fail "the delete button showed no dialog"
+# Its name box has the focus: what it holds, with an x typed after it.
+printf '' | xclip -selection clipboard
+keys ctrl+End
+xdotool type x
+keys ctrl+a ctrl+c
+for _ in $(seq 1 50); do [ -n "$(clipboard)" ] && break; sleep 0.2; done
+[ "$(clipboard)" = x ] || fail "the delete dialog's name box started with \"$(clipboard | sed 's/x$//')\""
+keys Escape
+
+# Closed, the program leaves nothing in the registry once its server has
+# written it out.
+keys --window "$id" alt+F4
+for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.2; done
+kill -0 "$pid" 2>/dev/null && fail "the program did not end on Alt+F4"
+wait "$pid" || fail "the program ended with code $?"
+pid=
+"$(dirname "$wine")/wineserver" -w
+userregistry >"$work/user.after"
+diff "$work/user.before" "$work/user.after" >"$work/user.diff" ||
+  fail "the registry differs after the run: $(cat "$work/user.diff")"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program's resources as Windows reads them: linked into this test,
 // they must give the version 1.0.0.1, a 256 x 256 icon in 32-bit colour and
 // the manifest's settings.

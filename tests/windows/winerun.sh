@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The wine server of the tests' prefix (WINEPREFIX, else ~/.wine), and the
 # test programs run on it.
 #

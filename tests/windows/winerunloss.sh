@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # winerun.sh when the wine server goes down under a running program: the
 # program is stopped and run once more on a new server, and the run fails
 # when that server goes down too. In a wine prefix of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as an encoded file: decodefile_qv answers with one of its codes
 // and, unless it succeeds, leaves no output file and no temporary.
 #include "qorvex.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes through the memory decoder: exactly length bytes come out (the
 // output buffer has no spare byte for the sanitizer to miss), and encoding
 // them gives the input back. The key is derived once; decodeMemory_qv does

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as an encoded stream: decodeStream_qv answers with one of its
 // codes and, unless it succeeds, writes nothing to the output.
 #include "streamcheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the fuzz targets' first inputs into <folder>/<target>: real
 // encodings with small records and a cheap key derivation, so that a
 // mutation reaches every record path fast.
