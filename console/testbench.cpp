@@ -6,9 +6,12 @@
 #include "Test1state.h"
 #include "commandline.h"
 #include "fontwarnings.h"
+#include "glyphwarmup.h"
 #include "memo.h"
+#include "preloadfonts.h"
 #include "showprobe.h"
 #include "starttext.h"
+#include "testtext.h"
 #include "transientsettings.h"
 
 #include <QApplication>
@@ -26,6 +29,7 @@ int main(int argc, char *argv[])
 
     // Ready while Qt starts and the window is built.
     preparetesttext();
+    preloadfonts();
     fontwarnings::install();
 
     // Qt 6 scales windows laid out in 96-dpi pixels to the screen's density
@@ -38,6 +42,9 @@ int main(int argc, char *argv[])
 
     // FormCreate runs while the window is built, before it is shown.
     Form1 = new TForm1;
+    // The first scroll through the test text's scripts would otherwise load
+    // a font for each of them.
+    glyphwarmup::start(*Form1->Memo1, core::testtextrunlines(), Form1);
     showprobe::install(Form1->Memo1->viewport());
     Form1->show();
     const int code = QApplication::exec();

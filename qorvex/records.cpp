@@ -6,13 +6,21 @@
 
 namespace qv {
 
+// Where the byte that marks the last record lies in the nonce. A build for
+// the tests moves it, to show what a changed layout does to every file
+// written before.
+#ifndef QORVEX_NONCE_LAST_AT
+#define QORVEX_NONCE_LAST_AT 11
+#endif
+static_assert(QORVEX_NONCE_LAST_AT == 11 || (QORVEX_NONCE_LAST_AT >= 0 && QORVEX_NONCE_LAST_AT < 3));
+
 // 96 bits: zero, the 64-bit big-endian index, and a byte that marks the last.
 bool recordcipher::start(uint64_t index, bool last)
 {
     uint8_t nonce[12] = {};
     for (int i = 0; i < 8; ++i)
         nonce[3 + i] = static_cast<uint8_t>(index >> (56 - 8 * i));
-    nonce[11] = last ? 1 : 0;
+    nonce[QORVEX_NONCE_LAST_AT] = last ? 1 : 0;
     if (!handle || gcry_cipher_reset(handle.get()) != 0 ||
         gcry_cipher_setiv(handle.get(), nonce, sizeof nonce) != 0)
         return false;

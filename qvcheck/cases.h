@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,6 +68,17 @@ struct testcase
     std::string design;
     std::function<observation(context &)> run;
 };
+
+// A size of the round trips; the memory pair has no chunks, and its round
+// trips leave out the sizes around them.
+struct sizerow
+{
+    size_t bytes;
+    const char *id;
+    const char *label;
+    bool aroundchunk;
+};
+std::span<const sizerow> roundtripsizes();
 
 // A result code as the table shows it.
 std::string code(int64_t rc);

@@ -8,14 +8,6 @@ namespace qvcheck {
 
 namespace {
 
-struct sizerow
-{
-    size_t bytes;
-    const char *id;
-    const char *label;
-    bool aroundchunk;
-};
-
 const sizerow sizes[] = {{0, "0", "0 bytes", false},
                          {1, "1", "1 byte", false},
                          {chunk - 1, "chunk-1", "chunk - 1", true},
@@ -156,6 +148,11 @@ observation distinct(context &c, bool files)
 }
 
 } // namespace
+
+std::span<const sizerow> roundtripsizes()
+{
+    return sizes;
+}
 
 void addroundtrips(std::vector<testcase> &table)
 {

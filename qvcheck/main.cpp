@@ -1,6 +1,8 @@
 // qvcheck: checks a build of the library, named on the command line,
 // against the promises of qorvex.h with a table of black-box cases.
+#include "compare.h"
 #include "console.h"
+#include "fuzz.h"
 #include "options.h"
 #include "runner.h"
 
@@ -50,6 +52,8 @@ int runonecase(const settings &s)
         return 0;
     }
     const library lib(std::move(loaded));
+    if (!s.fuzzjob.empty())
+        return answerfuzz(lib, s);
     for (const testcase &c : alltable(s))
         if (c.id == s.runcase)
             return answercase(lib, c, s.password, s.casefolder);
@@ -67,6 +71,29 @@ std::filesystem::path scratchfolder(const settings &s)
         folder = inside / ("qvcheck-" + std::to_string(random()));
     while (!std::filesystem::create_directory(folder));
     return folder;
+}
+
+// --compare: the table without the large case, whose size is the speed's there.
+int comparebuilds(const settings &s)
+{
+    settings cases = s;
+    cases.largemebibytes = 0;
+    const std::vector<testcase> chosen = table(cases);
+    if (chosen.empty()) {
+        std::fprintf(stderr, "qvcheck: no case matches %s\n", s.only.c_str());
+        return 2;
+    }
+    std::filesystem::path scratch;
+    try {
+        scratch = scratchfolder(s);
+    } catch (const std::filesystem::filesystem_error &e) {
+        std::fprintf(stderr, "qvcheck: no scratch folder: %s\n", e.what());
+        return 2;
+    }
+    const int code = compare(s, chosen, scratch);
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+    return code;
 }
 
 } // namespace
@@ -87,8 +114,12 @@ int main(int argc, char **argv)
         write(stdout, usage);
         return 0;
     }
-    if (!s->runcase.empty())
+    if (!s->runcase.empty() || !s->fuzzjob.empty())
         return runonecase(*s);
+    if (!s->comparetask.empty())
+        return answercomparetask(*s);
+    if (s->compareold && !s->list)
+        return comparebuilds(*s);
     const std::vector<testcase> cases = table(*s);
     if (cases.empty()) {
         print(stderr, "qvcheck: no case matches %s\n", s->only.c_str());
@@ -125,8 +156,13 @@ int main(int argc, char **argv)
         print(stderr, "qvcheck: no scratch folder: %s\n", e.what());
         return 2;
     }
-    const std::vector<result> results = runall(lib, cases, how);
     std::error_code ignored;
+    if (s->fuzzseconds || s->replay) {
+        const int rc = runfuzz(lib, *s, how.scratch);
+        std::filesystem::remove_all(how.scratch, ignored);
+        return rc;
+    }
+    const std::vector<result> results = runall(lib, cases, how);
     std::filesystem::remove_all(how.scratch, ignored);
 
     printsummary(stdout, results);

@@ -1,5 +1,7 @@
 #include "operations.h"
 
+#include <chrono>
+
 namespace qvcheck {
 
 namespace {
@@ -63,9 +65,14 @@ callresult invoke(context &c, qv::entrypoint op, const bytes &input, qv_progress
     qv_stream *inp = &in, *outp = &out;
     bytes buffer(input.size() + 1, 'x');
     const auto length = uint32_t(input.size());
+    // Never a null pointer, not even for length 0, as the console hands them over.
+    const uint8_t none = 0;
+    const uint8_t *inputdata = input.empty() ? &none : input.data();
 
-    if (qv::infoof(op).family == qv::family::file)
+    const qv::family family = qv::infoof(op).family;
+    if (family == qv::family::file)
         writefile(c.file("source"), input);
+    const auto start = std::chrono::steady_clock::now();
     switch (op) {
     case entrypoint::encodefile_qv:
         result.rc = c.qv.encodefile_qv(source.c_str(), destination.c_str(), password, callback);
@@ -78,21 +85,22 @@ callresult invoke(context &c, qv::entrypoint op, const bytes &input, qv_progress
         break;
     case entrypoint::encodeStream_qv:
         result.rc = c.qv.encodeStream_qv(&inp, &outp, password, callback);
-        result.output = std::move(out.bytes);
         break;
     case entrypoint::decodeStream_qv:
         result.rc = c.qv.decodeStream_qv(&inp, &outp, password, callback);
-        result.output = std::move(out.bytes);
         break;
     case entrypoint::encodeMemory_qv:
-        result.rc = c.qv.encodeMemory_qv(input.data(), buffer.data(), length, password, callback);
-        result.output.assign(buffer.begin(), buffer.end() - 1);
+        result.rc = c.qv.encodeMemory_qv(inputdata, buffer.data(), length, password, callback);
         break;
     case entrypoint::decodeMemory_qv:
-        result.rc = c.qv.decodeMemory_qv(input.data(), buffer.data(), length, password, callback);
-        result.output.assign(buffer.begin(), buffer.end() - 1);
+        result.rc = c.qv.decodeMemory_qv(inputdata, buffer.data(), length, password, callback);
         break;
     }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (family == qv::family::stream)
+        result.output = std::move(out.bytes);
+    else if (family == qv::family::memory)
+        result.output.assign(buffer.begin(), buffer.end() - 1);
     return result;
 }
 

@@ -35,6 +35,8 @@ struct callresult
     int64_t rc = -1;
     // What a stream operation wrote, and a memory operation's first length bytes.
     bytes output;
+    // The library call's own time, without the input's making.
+    double seconds = 0;
 };
 
 // A file operation works on c.file("source"), which this writes, into

@@ -1,4 +1,6 @@
 #include "options.h"
+#include "compare.h"
+#include "fuzz.h"
 #include "platform.h"
 #include "runner.h"
 #include "text.h"
@@ -9,17 +11,32 @@ namespace qvcheck {
 
 const char *const usage =
     "usage: qvcheck [options] LIBRARY\n"
+    "       qvcheck --compare OLD [options] NEW\n"
+    "       qvcheck --fuzz SECONDS [--seed N] [--findings DIR] LIBRARY\n"
+    "       qvcheck --replay FILE LIBRARY\n"
     "Checks the library file LIBRARY (libqorvex.so.1, qorvex.dll) against what qorvex.h promises.\n"
+    "With --compare, NEW against the build OLD: each decodes what the other encoded, every case runs on\n"
+    "both, and both are timed side by side.\n"
     "  --password TEXT   the password of the encoding cases\n"
     "  --scratch DIR     work in a new folder inside DIR (default: the system's temporary folder)\n"
     "  --only PATTERN    only the cases whose id holds PATTERN (* and ? are wildcards)\n"
     "  --list            the ids and names of the cases, without running them\n"
     "  --case-seconds N  end a case that has not answered in N s (default 60)\n"
     "  --large MIB       add a file of MIB MiB through encode and decode, with time and throughput\n"
-    "  --junit FILE      write the results as JUnit XML to FILE\n"
+    "                    (with --compare: the largest size timed, default 256)\n"
+    "  --runs N          --compare: timed runs of each build for every size, at least 5 (default 5)\n"
+    "  --slower-than R   --compare: fail where NEW runs at less than R times OLD's speed (default 0.9,\n"
+    "                    0 for never)\n"
+    "  --junit FILE      write the results (with --fuzz, one case a decoder) as JUnit XML to FILE\n"
+    "  --fuzz SECONDS    feed the decoders damaged encodings for SECONDS instead of the cases\n"
+    "  --seed N          the fuzzer's mutations of an earlier run again (default: a new seed)\n"
+    "  --findings DIR    where the fuzzer saves failing inputs (default: qvcheck-findings)\n"
+    "  --replay FILE     one input that the fuzzer saved, through the same check\n"
     "  --help            this text\n"
     "Exit code: 0 when no case fails (a skipped case says why), 1 when one fails, 2 for a usage error\n"
-    "or a library that does not load.\n";
+    "or a library that does not load.\n"
+    "With --compare, 1 when a case's outcome differs, a build cannot read the other's output, or NEW is\n"
+    "slower than --slower-than allows.\n";
 
 std::filesystem::path pathfromutf8(std::string_view text)
 {
@@ -33,6 +50,13 @@ bool whole(const std::string &text, unsigned least, unsigned most, unsigned &num
     const char *end = text.data() + text.size();
     const auto [stop, fault] = std::from_chars(text.data(), end, number);
     return fault == std::errc() && stop == end && number >= least && number <= most;
+}
+
+bool decimal(const std::string &text, double most, double &number)
+{
+    const char *end = text.data() + text.size();
+    const auto [stop, fault] = std::from_chars(text.data(), end, number);
+    return fault == std::errc() && stop == end && number >= 0 && number <= most;
 }
 
 } // namespace
@@ -59,7 +83,11 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
         }
         const bool valued = option == "--password" || option == "--scratch" || option == "--only" ||
                             option == "--junit" || option == "--large" || option == "--case-seconds" ||
-                            option == runcaseoption || option == casefolderoption;
+                            option == "--compare" || option == "--runs" || option == "--slower-than" ||
+                            option == "--fuzz" || option == "--seed" || option == "--findings" ||
+                            option == "--replay" || option == fuzzseedsoption || option == fuzzbatchoption ||
+                            option == runcaseoption || option == casefolderoption ||
+                            option == comparetaskoption;
         if (valued && !value && i + 1 < arguments.size())
             value = arguments[++i];
         if (valued && !value) {
@@ -91,6 +119,43 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
                 error = "--case-seconds takes a whole number of seconds from 1 to 86400, not " + *value;
                 return std::nullopt;
             }
+        } else if (option == "--compare") {
+            s.compareold = pathfromutf8(*value);
+        } else if (option == "--runs") {
+            if (!whole(*value, 5, 1000, s.runs)) {
+                error = "--runs takes a whole number from 5 to 1000, not " + *value;
+                return std::nullopt;
+            }
+        } else if (option == "--slower-than") {
+            if (!decimal(*value, 100, s.slowerthan)) {
+                error = "--slower-than takes a number from 0 to 100, not " + *value;
+                return std::nullopt;
+            }
+        } else if (option == comparetaskoption) {
+            s.comparetask = *value;
+        } else if (option == "--fuzz") {
+            unsigned seconds = 0;
+            if (!whole(*value, 1, 7 * 86400, seconds)) {
+                error = "--fuzz takes a whole number of seconds from 1 to 604800, not " + *value;
+                return std::nullopt;
+            }
+            s.fuzzseconds = seconds;
+        } else if (option == "--seed") {
+            uint64_t seed = 0;
+            const char *end = value->data() + value->size();
+            const auto [stop, fault] = std::from_chars(value->data(), end, seed);
+            if (fault != std::errc() || stop != end) {
+                error = "--seed takes a whole number, not " + *value;
+                return std::nullopt;
+            }
+            s.seed = seed;
+        } else if (option == "--findings") {
+            s.findings = pathfromutf8(*value);
+        } else if (option == "--replay") {
+            s.replay = pathfromutf8(*value);
+        } else if (option == fuzzseedsoption || option == fuzzbatchoption) {
+            s.fuzzjob = option;
+            s.fuzzfolder = pathfromutf8(*value);
         } else if (option == "--list") {
             s.list = true;
         } else if (option == runcaseoption) {
@@ -109,7 +174,7 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
         }
     }
     if (!havelibrary && !s.help && !s.list) {
-        error = "no library named";
+        error = s.compareold ? "--compare OLD NEW: no new build named" : "no library named";
         return std::nullopt;
     }
     return s;

@@ -1,6 +1,7 @@
 // The command line: the library to check and how.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -20,9 +21,22 @@ struct settings
     unsigned caseseconds = 60;
     bool list = false;
     bool help = false;
-    // Set in the child that runs one case on Windows.
+    // --compare OLD: library is then the new build.
+    std::optional<std::filesystem::path> compareold;
+    unsigned runs = 5;
+    double slowerthan = 0.9;
+    // --fuzz SECONDS, or --replay FILE, with the seed of the mutations
+    // and the folder of the failing inputs.
+    std::optional<unsigned> fuzzseconds;
+    std::optional<std::filesystem::path> replay;
+    std::optional<uint64_t> seed;
+    std::filesystem::path findings = "qvcheck-findings";
+    // Set in the child that runs one case, or the fuzzer's work, on Windows.
+    std::string fuzzjob;
+    std::filesystem::path fuzzfolder;
     std::string runcase;
     std::filesystem::path casefolder;
+    std::string comparetask;
 };
 
 // The options that make a child's table the same as its parent's.

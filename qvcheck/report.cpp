@@ -8,15 +8,6 @@
 
 namespace qvcheck {
 
-namespace {
-
-std::string padded(std::string text, size_t width)
-{
-    if (text.size() < width)
-        text.resize(width, ' ');
-    return text;
-}
-
 std::string escaped(const std::string &text)
 {
     std::string out;
@@ -40,6 +31,15 @@ std::string escaped(const std::string &text)
         }
     }
     return out;
+}
+
+namespace {
+
+std::string padded(std::string text, size_t width)
+{
+    if (text.size() < width)
+        text.resize(width, ' ');
+    return text;
 }
 
 size_t countof(const std::vector<result> &results, bool (result::*which)() const)

@@ -41,6 +41,8 @@ void printline(std::FILE *out, const columns &widths, const result &r);
 void printsummary(std::FILE *out, const std::vector<result> &results);
 // The ids and names of the table, one case a line.
 void printlist(std::FILE *out, const std::vector<testcase> &table);
+// Text as XML character data or an attribute value.
+std::string escaped(const std::string &text);
 // False when the file cannot be written.
 bool writejunit(const std::filesystem::path &file, const std::string &library,
                 const std::vector<result> &results);

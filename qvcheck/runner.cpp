@@ -120,7 +120,8 @@ std::vector<result> runall(const library &lib, const std::vector<testcase> &tabl
         std::filesystem::remove_all(shared.folder, ignored);
         if (how.showprogress)
             clearprogress(shown);
-        printline(stdout, widths, r);
+        if (how.lines)
+            printline(how.lines, widths, r);
         results.push_back(std::move(r));
     }
     return results;

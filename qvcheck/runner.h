@@ -18,6 +18,8 @@ struct runsettings
     // What a child that qvcheck starts itself needs besides the case's id
     // and folder to make the same table: the library and the options.
     std::vector<std::string> childarguments;
+    // Where each case's line goes as it ends; null for nowhere.
+    std::FILE *lines = stdout;
 };
 
 // The results in the table's order; each line is printed as its case ends.

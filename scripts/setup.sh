@@ -25,7 +25,7 @@ console=(
   build-essential g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libqscintilla2-qt6-dev
-  libgcrypt20-dev
+  libgcrypt20-dev libfontconfig-dev libxcb1-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth
 )
@@ -40,6 +40,8 @@ tests=(
   age openssl coreutils util-linux
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libgcrypt-mingw-w64-dev mingw-w64-tools
   wine64 icoutils doctest-dev
+  # Profiling the start-up and the first scroll.
+  linux-perf valgrind
   # The Windows console's window test reads what it copies, under wine.
   xclip
   # The window read as a screen reader reads it: AT-SPI in a D-Bus session.

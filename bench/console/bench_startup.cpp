@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStringList>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -90,26 +91,35 @@ int main(int argc, char *argv[])
         return 1;
     }
 #endif
-    const QString console = QStringLiteral(TESTBENCH_PROGRAM), empty = QStringLiteral(EMPTYWINDOW_PROGRAM);
+    // The console, the floor, and other builds of the console named on the
+    // command line (an earlier one, to compare in the same run).
+    QStringList programs{QStringLiteral(TESTBENCH_PROGRAM), QStringLiteral(EMPTYWINDOW_PROGRAM)};
+    programs += app.arguments().mid(1);
     // One start of each, not counted, but it must succeed: the first start
     // after a build, or in a new wine prefix, fills caches that later starts
     // find.
-    if (fails(console, startup(console, firstlimit), "first") ||
-        fails(empty, startup(empty, firstlimit), "first"))
-        return 1;
-    std::vector<double> ours, floor;
-    // Interleaved, so that load on the machine falls on both alike.
-    for (int run = 0; run < runs; ++run) {
-        const start one = startup(console, limit), other = startup(empty, limit);
-        if (fails(console, one, "timed") || fails(empty, other, "timed"))
+    for (const QString &program : programs)
+        if (fails(program, startup(program, firstlimit), "first"))
             return 1;
-        ours.push_back(one.shown);
-        floor.push_back(other.shown);
-    }
-    const double mine = median(ours), least = median(floor);
+    std::vector<std::vector<double>> shown(programs.size());
+    // Interleaved, so that load on the machine falls on all alike.
+    for (int run = 0; run < runs; ++run)
+        for (qsizetype which = 0; which < programs.size(); ++which) {
+            const start one = startup(programs[which], limit);
+            if (fails(programs[which], one, "timed"))
+                return 1;
+            shown[which].push_back(one.shown);
+        }
+    const double least = median(shown[1]);
     std::printf("start to window shown, median of %d\n", runs);
-    std::printf("  testbench, full test text   %8.1f ms\n", mine);
     std::printf("  empty window (the floor)    %8.1f ms\n", least);
-    std::printf("  ratio                       %8.2f   (goal: under 1.5)\n", mine / least);
+    for (qsizetype which = 0; which < programs.size(); ++which) {
+        if (which == 1)
+            continue;
+        const double mine = median(shown[which]);
+        std::printf("  %-27s %8.1f ms   ratio %.2f (goal: at most 1.2)\n",
+                    which == 0 ? "testbench, full test text" : qPrintable(programs[which]), mine,
+                    mine / least);
+    }
     return 0;
 }

@@ -4,9 +4,11 @@
 # in a new wine prefix of its own, settled before anything is timed, on an X
 # server of its own. The prefix goes when it ends.
 # Run as: winestartup.sh [build folder, default build/windows] [wine64]
+#   [other console builds beside bench_startup.exe, timed in the same run]
 set -euo pipefail
 build=$(cd "${1:-build/windows}" && pwd)
 wine=${2:-/usr/lib/wine/wine64}
+others=("${@:3}")
 wineserver=$(dirname "$wine")/wineserver
 [ -x "$build/bin/bench_startup.exe" ] || { echo "winestartup: no $build/bin/bench_startup.exe; build the windows preset first" >&2; exit 1; }
 
@@ -24,4 +26,4 @@ trap cleanup EXIT
 # and the benchmark starts only once that server has gone.
 "$wine" wineboot --init >/dev/null 2>&1
 "$wineserver" -w
-xvfb-run -a "$wine" "$build/bin/bench_startup.exe"
+xvfb-run -a "$wine" "$build/bin/bench_startup.exe" "${others[@]}"

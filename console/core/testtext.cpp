@@ -4,11 +4,16 @@
 #include "platform.h"
 
 namespace core {
+namespace {
+
+constexpr int linelength = 36;
+constexpr unsigned int firstcharacter = 33, lastcharacter = 0xFFFC;
+
+} // namespace
 
 std::string testtext()
 {
     constexpr int repetitions = 1067008;
-    constexpr int linelength = 36;
     std::string text;
     text.reserve(3224418);
     std::u16string line;
@@ -20,7 +25,7 @@ std::string testtext()
         text += platform::utf16toutf8(line);
         line.clear();
     };
-    unsigned int c = 33;
+    unsigned int c = firstcharacter;
     int n = 0;
     for (int i = 0; i < repetitions; ++i) {
         line += static_cast<char16_t>(c);
@@ -30,13 +35,19 @@ std::string testtext()
             addline();
             n = 0;
         }
-        if (c > 0xFFFC) {
+        if (c > lastcharacter) {
             // n goes on: the line after a wrap ends early.
-            c = 33;
+            c = firstcharacter;
             addline();
         }
     }
     return text;
+}
+
+int testtextrunlines()
+{
+    constexpr int characters = lastcharacter - firstcharacter + 1;
+    return (characters + linelength - 1) / linelength;
 }
 
 } // namespace core

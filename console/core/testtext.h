@@ -9,5 +9,8 @@
 namespace core {
 
 std::string testtext();
+// The lines from the start of the text that hold each of its characters:
+// after them it starts over with the first one.
+int testtextrunlines();
 
 } // namespace core

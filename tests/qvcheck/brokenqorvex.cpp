@@ -393,7 +393,13 @@ auto broken(Forward forward, Arguments... arguments) -> decltype(forward(argumen
                               std::get<callback>(given));
 #endif
 
+    [[maybe_unused]] const auto start = std::chrono::steady_clock::now();
     auto rc = std::apply(forward, passed);
+#if defined(BROKEN_SLOW)
+    // Ten times as long, far past what a busy machine does to a timing.
+    if constexpr (which == qv::entrypoint::encodefile_qv)
+        std::this_thread::sleep_for(9 * (std::chrono::steady_clock::now() - start));
+#endif
 
     if constexpr (fileoutput) {
         [[maybe_unused]] const char16_t *destination = std::get<1>(given);
@@ -446,6 +452,35 @@ auto broken(Forward forward, Arguments... arguments) -> decltype(forward(argumen
         }
 #endif
     }
+#if defined(BROKEN_TRUNCATEDOK)
+    // A file cut where a record ends, or after the header alone, decodes
+    // with 0, as from a decoder that stops at the last whole record it finds.
+    if constexpr (files && decodes)
+        if (rc == QV_INVALID_DATA) {
+            const bytes e = readall(pathof(std::get<0>(given)));
+            if (e.size() >= prefix && (e.size() - prefix) % record == 0) {
+                writepartial(std::get<1>(given));
+                rc = QV_SUCCESS;
+            }
+        }
+#endif
+#if defined(BROKEN_DIESONCUT)
+    // A stream of the header alone crashes the decoder, and one of the
+    // minimum size never returns.
+    if constexpr (which == qv::entrypoint::decodeStream_qv) {
+        qv_stream *input = *std::get<0>(given);
+        const int64_t size = input->size(input);
+        if (size == QV_FILEHEADER_LENGTH)
+            rc = isempty(nullptr);
+        while (size == QV_MINIMUM_ENCODED_SIZE)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }
+#endif
+#if defined(BROKEN_MEMORYOVERRUN)
+    // The byte after the length is written.
+    if constexpr (which == qv::entrypoint::decodeMemory_qv)
+        std::get<1>(given)[std::get<2>(given)] = 0;
+#endif
 #if defined(BROKEN_HANGS)
     // A missing file, and the delete never returns.
     if constexpr (info.direction == qv::direction::remove)
