@@ -116,13 +116,26 @@ extern "C" {
 #define QV_FILEHEADER_LENGTH 90
 #define QV_MINIMUM_ENCODED_SIZE 346
 
+/*
+ * The key comes from the password through Argon2id, whose cost an encoded
+ * header states. A decoder refuses, with QV_INVALID_DATA and before any
+ * work, a header that asks for more than these. The header's checksum has
+ * no key, so anyone can write one that asks for all of it: 256 MiB and
+ * about 1.5 s of one core's time, less on more. This library writes 64 MiB,
+ * 2 passes, 4 lanes.
+ */
+#define QV_KDF_MAXIMUM_MEMORY_KIB 262144
+#define QV_KDF_MAXIMUM_PASSES 4
+#define QV_KDF_MAXIMUM_LANES 16
+
 /* A one-byte Boolean: 0 is false, 1 is true. */
 typedef uint8_t qv_bool;
 
 /*
  * Progress callback. done and total count bytes of the input; total is the
  * input's full 64-bit size. The library calls it on the calling thread, from
- * inside the call: first with done 0, then about every 30 ms while it works,
+ * inside the call: first with done 0, then about every 30 ms while it works
+ * (done stays 0 while the key is derived, which a cancel stops as well),
  * last with done == total when the work is complete and on the device, but
  * before a file output takes its name or a deleted file loses its own: only
  * that step, which takes no time to speak of, follows. After every call it reads *cancel: 1 asks it to stop,

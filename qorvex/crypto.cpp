@@ -10,7 +10,8 @@
 namespace qv::crypto {
 
 namespace {
-// The first with Argon2id.
+// The first with Argon2id, which the derivation's own must match
+// (tst_argon2); the library itself takes only BLAKE2b from it.
 constexpr char minimumversion[] = "1.10.0";
 
 // libgcrypt's notes are for its own users' logs, not for the host program's

@@ -14,7 +14,8 @@ constexpr size_t keylength = 32;
 constexpr size_t digestlength = 32;
 
 // Initialises libgcrypt once for the process unless the program did it;
-// false when the installed libgcrypt has no Argon2id.
+// false when the installed libgcrypt is older than 1.10, the release whose
+// Argon2id the files of earlier builds were made with.
 bool ready();
 
 // Key material and salts.

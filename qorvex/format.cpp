@@ -40,11 +40,13 @@ void authenticatorof(const prefix &bytes, const keys &k, uint8_t *out)
     }
 }
 
-int derivekeys(const secret &password, const parameters &params, workerpool &pool, keys &out)
+int derivekeys(const secret &password, const parameters &params, workerpool &pool, progress &report,
+               keys &out)
 {
+    static_assert(kdflength == 2 * crypto::keylength);
     secret material;
     const int rc = argon2id(password, params.salt.data(), params.salt.size(), "qorvex file", params.kdf, pool,
-                            2 * crypto::keylength, material);
+                            report, material);
     if (rc != QV_SUCCESS)
         return rc;
     out.payload = secret(crypto::keylength);
@@ -108,7 +110,7 @@ int beginencoding(progress &report, const secret &password, uint32_t chunksize, 
         return QV_CANCELLED;
     parameters params{chunksize, kdf, {}};
     crypto::randombytes(params.salt.data(), params.salt.size());
-    if (const int rc = derivekeys(password, params, pool, k))
+    if (const int rc = derivekeys(password, params, pool, report, k))
         return rc;
     bytes = buildprefix(params, k);
     return QV_SUCCESS;
@@ -126,7 +128,7 @@ int unlock(progress &report, const secret &password, const prefix &bytes, const 
 {
     if (report.report(0))
         return QV_CANCELLED;
-    if (const int rc = derivekeys(password, params, pool, k))
+    if (const int rc = derivekeys(password, params, pool, report, k))
         return rc;
     return authentic(bytes, k) ? QV_SUCCESS : QV_INVALID_PASSWORD;
 }

@@ -1,77 +1,118 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "kdf.h"
 
+#include "argon2.h"
 #include "crypto.h"
+#include "largememory.h"
+#include "progress.h"
 #include "qorvex.h"
 #include "workerpool.h"
 
+#include <atomic>
 #include <cstring>
-#include <memory>
 
 namespace qv {
 
 bool acceptable(const kdfparams &params)
 {
-    return params.lanes >= 1 && params.lanes <= 16 && params.passes >= 1 && params.passes <= 4 &&
-           params.memorykib >= 8 * params.lanes && params.memorykib <= 256 * 1024;
+    return params.lanes >= 1 && params.lanes <= maximumlanes && params.passes >= 1 &&
+           params.passes <= maximumpasses && params.memorykib >= 8 * params.lanes &&
+           params.memorykib <= maximummemorykib;
 }
 
 namespace {
 
-struct kdfclose
+// The lanes of one slice on the pool, while the calling thread waits in
+// steps of the progress interval and reads the cancel answer after each.
+class lanesteps
 {
-    void operator()(gcry_kdf_hd_t handle) const { gcry_kdf_close(handle); }
-};
-
-int dispatch(void *context, gcry_kdf_job_fn_t job, void *argument)
-{
-    try {
-        static_cast<taskgroup *>(context)->run([job, argument] { job(argument); });
-        return 0;
-    } catch (...) {
-        return -1;
+public:
+    lanesteps(workerpool &pool, progress &report) : group(pool), report(report) {}
+    // The tasks still queued when the pool goes are run and see the stop.
+    ~lanesteps()
+    {
+        stop = true;
+        group.wait();
     }
-}
 
-int waitall(void *context)
-{
-    static_cast<taskgroup *>(context)->wait();
-    return 0;
-}
+    void run(std::function<void()> task) { group.run(std::move(task)); }
+
+    // False once the caller asked to stop: the running lanes see it within
+    // microseconds, and this returns when they have.
+    bool wait()
+    {
+        while (report.active() && !stop && !group.waituntil(report.due()))
+            if (report.tick(0))
+                stop = true;
+        group.wait();
+        return !stop;
+    }
+
+    std::atomic<bool> stop = false;
+
+private:
+    taskgroup group;
+    progress &report;
+};
 
 } // namespace
 
 int argon2id(const secret &password, const uint8_t *salt, size_t saltlength, const char *context,
-             const kdfparams &params, workerpool &pool, size_t length, secret &out)
+             const kdfparams &params, workerpool &pool, progress &report, secret &out)
 {
-    // libgcrypt refuses an empty passphrase: a fixed first byte lets the
-    // empty password in and keeps all others apart.
-    secret passphrase(password.size() + 1);
-    passphrase.data()[0] = 'P';
-    std::memcpy(passphrase.data() + 1, password.data(), password.size());
+    const argon2::geometry shape(params);
+    largememory memory(shape.blocks * argon2::blockbytes);
+    if (!memory.data())
+        return QV_NOT_ENOUGH_MEMORY;
+    argon2::instance work(shape, static_cast<argon2::block *>(memory.data()));
+    {
+        // The empty password is let in with a fixed first byte, which keeps
+        // all others apart: the files of earlier builds were made that way,
+        // as libgcrypt refused an empty one.
+        secret passphrase(password.size() + 1);
+        passphrase.data()[0] = 'P';
+        std::memcpy(passphrase.data() + 1, password.data(), password.size());
+        if (const gcry_error_t error =
+                work.prehash(passphrase.data(), passphrase.size(), salt, saltlength,
+                             reinterpret_cast<const uint8_t *>(context), std::strlen(context)))
+            return crypto::failure(error, QV_INVALID_DATA);
+    }
 
-    const unsigned long settings[4] = {static_cast<unsigned long>(length), params.passes, params.memorykib,
-                                       params.lanes};
-    gcry_kdf_hd_t raw = nullptr;
-    gcry_error_t error =
-        gcry_kdf_open(&raw, GCRY_KDF_ARGON2, GCRY_KDF_ARGON2ID, settings, 4, passphrase.data(),
-                      passphrase.size(), salt, saltlength, nullptr, 0, context, std::strlen(context));
-    if (error)
-        return crypto::failure(error, QV_INVALID_DATA);
-    std::unique_ptr<gcry_kdf_handle, kdfclose> handle(raw);
-
-    taskgroup lanes(pool);
-    const gcry_kdf_thread_ops_t ops{&lanes, dispatch, waitall};
-    error = gcry_kdf_compute(raw, &ops);
-    lanes.wait();
-    if (error)
-        return crypto::failure(error, QV_NOT_ENOUGH_MEMORY);
-
-    secret key(length);
-    error = gcry_kdf_final(raw, length, key.data());
-    if (error)
-        return crypto::failure(error, QV_NOT_ENOUGH_MEMORY);
-    out = std::move(key);
+    // Each lane's memory is faulted in, written and wiped on a worker: only
+    // the lanes' last blocks and the tag pass through the calling thread.
+    lanesteps steps(pool, report);
+    bool whole = true;
+    try {
+        for (uint32_t pass = 0; whole && pass < shape.passes; ++pass)
+            for (uint32_t slice = 0; whole && slice < argon2::slices; ++slice) {
+                for (uint32_t lane = 0; lane < shape.lanes; ++lane)
+                    steps.run(
+                        [&work, &steps, pass, slice, lane] { work.fill(pass, slice, lane, steps.stop); });
+                whole = steps.wait();
+            }
+    } catch (...) {
+        // No thread to run a lane: what was written is wiped here.
+        steps.stop = true;
+        steps.wait();
+        for (uint32_t lane = 0; lane < shape.lanes; ++lane)
+            work.wipe(lane);
+        return QV_NOT_ENOUGH_MEMORY;
+    }
+    secret tag(argon2::taglength);
+    if (whole)
+        work.finish(tag.data());
+    try {
+        for (uint32_t lane = 0; lane < shape.lanes; ++lane)
+            steps.run([&work, lane] { work.wipe(lane); });
+    } catch (...) {
+        steps.wait();
+        for (uint32_t lane = 0; lane < shape.lanes; ++lane)
+            work.wipe(lane);
+    }
+    steps.wait();
+    if (!whole)
+        return QV_CANCELLED;
+    out = std::move(tag);
     return QV_SUCCESS;
 }
 

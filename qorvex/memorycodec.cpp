@@ -152,10 +152,11 @@ private:
 
 } // namespace
 
-int memorykeys(const secret &password, workerpool &pool, secret &keys)
+int memorykeys(const secret &password, workerpool &pool, progress &report, secret &keys)
 {
+    static_assert(kdflength == keyslength);
     return argon2id(password, reinterpret_cast<const uint8_t *>(fixedsalt), sizeof fixedsalt - 1,
-                    "qorvex memory", productionkdf, pool, keyslength, keys);
+                    "qorvex memory", productionkdf, pool, report, keys);
 }
 
 int widetransform(const secret &keys, uint8_t *data, uint32_t length, bool encode, progress &report)
@@ -175,7 +176,7 @@ int transformmemory(const uint8_t *input, uint8_t *output, uint32_t length, cons
         std::memmove(output, input, length);
         workerpool pool(workercount());
         secret keys;
-        rc = memorykeys(password, pool, keys);
+        rc = memorykeys(password, pool, report, keys);
         if (rc == QV_SUCCESS)
             rc = widetransform(keys, output, length, encode, report);
     }

@@ -17,8 +17,8 @@ namespace qv {
 class workerpool;
 
 // Argon2id of the password with a fixed salt: the transform must give the
-// same bytes for the same password every time.
-int memorykeys(const secret &password, workerpool &pool, secret &keys);
+// same bytes for the same password every time. Reports as argon2id does.
+int memorykeys(const secret &password, workerpool &pool, progress &report, secret &keys);
 
 // Encodes or decodes length bytes in place. The work counts length bytes a
 // round; report ticks with its share of length.

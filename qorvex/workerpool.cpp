@@ -100,4 +100,10 @@ void taskgroup::wait()
     finished.wait(guard, [this] { return pending == 0; });
 }
 
+bool taskgroup::waituntil(std::chrono::steady_clock::time_point deadline)
+{
+    std::unique_lock guard(lock);
+    return finished.wait_until(guard, deadline, [this] { return pending == 0; });
+}
+
 } // namespace qv

@@ -3,6 +3,7 @@
 // lanes. One pool lives for one call; its threads start as work arrives.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -52,6 +53,9 @@ public:
 
     void run(std::function<void()> task);
     void wait();
+    // Waits until the tasks are done or the deadline has passed; true when
+    // they are done.
+    bool waituntil(std::chrono::steady_clock::time_point deadline);
 
 private:
     workerpool &pool;

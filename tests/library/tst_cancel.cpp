@@ -5,6 +5,8 @@
 // in place.
 #include "support.h"
 
+#include <gcrypt.h>
+
 #include <QTest>
 
 using namespace support;
@@ -23,6 +25,19 @@ enum moment
 // More than one record, and more than one piece of the memory transform
 // and of the overwrite.
 constexpr qint64 size = 9 << 20;
+
+// An encoding whose header asks for the largest derivation that a decoder
+// accepts. The checksum has no key, so anyone can write one; its
+// authenticator then fails, but only once the key is derived.
+QByteArray costliest(QByteArray bytes)
+{
+    const quint32 fields[3] = {qv::maximummemorykib, qv::maximumpasses, qv::maximumlanes};
+    for (int f = 0; f < 3; ++f)
+        for (int i = 0; i < 4; ++i)
+            bytes[102 + 4 * f + i] = char(fields[f] >> (8 * i));
+    gcry_md_hash_buffer(GCRY_MD_SHA256, bytes.data() + 314, bytes.constData(), 314);
+    return bytes;
+}
 
 } // namespace
 
@@ -112,6 +127,39 @@ private slots:
             QCOMPARE(streamout.bytes.size(), 0);
         if (info.family == qv::family::memory)
             QVERIFY(output.left(input.size()) == QByteArray(input.size(), 0));
+    }
+
+    // The derivation reports while it runs, and a cancel at its first report
+    // stops it: without one the call would end in QV_INVALID_PASSWORD.
+    void derivation_data()
+    {
+        QTest::addColumn<bool>("file");
+        QTest::newRow("decodefile") << true;
+        QTest::newRow("decodestream") << false;
+    }
+    void derivation()
+    {
+        QFETCH(bool, file);
+        const QByteArray input = costliest(encoded);
+        progresslog log;
+        log.cancelwhen = [](const progresslog &seen, uint64_t, uint64_t) { return seen.calls.size() == 2; };
+        int rc = -1;
+        if (file) {
+            QTemporaryDir dir;
+            const QString source = dir.filePath(QStringLiteral("source"));
+            writefile(source, input);
+            rc = decodefile_qv(utf16(source).c_str(), utf16(dir.filePath(QStringLiteral("out"))).c_str(),
+                               password.c_str(), log.callback());
+            QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("source")});
+        } else {
+            memorystream in(input), out;
+            qv_stream *inp = &in, *outp = &out;
+            rc = decodeStream_qv(&inp, &outp, password.c_str(), log.callback());
+            QCOMPARE(out.bytes.size(), 0);
+        }
+        QCOMPARE(rc, QV_CANCELLED);
+        QCOMPARE(log.calls.size(), size_t(2));
+        QCOMPARE(log.calls[1].done, uint64_t(0));
     }
 };
 

@@ -215,14 +215,15 @@ constexpr size_t prefix = QV_MINIMUM_ENCODED_SIZE, record = (1 << 20) + 16;
     return path;
 }
 
-// BROKEN_PROGRESSBACK: the third report, when it lies between the ends,
-// goes back to half of the one before.
+// BROKEN_PROGRESSBACK: the second report that lies between the ends goes
+// back to half of the one before. The reports of done 0 while the key is
+// derived, as many as it takes, do not count.
 qv_progress s_callback = nullptr;
 uint64_t s_calls = 0, s_lastdone = 0;
 
 [[maybe_unused]] void backonce(uint64_t done, uint64_t total, qv_bool *cancel)
 {
-    if (++s_calls == 3 && done > 0 && done < total)
+    if (done > 0 && done < total && ++s_calls == 2)
         done = s_lastdone / 2;
     s_lastdone = done;
     s_callback(done, total, cancel);

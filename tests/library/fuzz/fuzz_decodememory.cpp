@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     qv::secret password(4);
     std::memcpy(password.data(), "fuzz", 4);
     qv::workerpool pool(4);
-    if (!qv::crypto::ready() || qv::memorykeys(password, pool, keys) != QV_SUCCESS)
+    qv::progress none(nullptr, 0);
+    if (!qv::crypto::ready() || qv::memorykeys(password, pool, none, keys) != QV_SUCCESS)
         std::abort();
     return 0;
 }
