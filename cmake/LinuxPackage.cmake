@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Linux install and its Debian packages. Included before the project's
 # folders, so that the strip setting reaches every install rule after it;
 # testbench_linux_package(), called once every target exists, adds the rest:

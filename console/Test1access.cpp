@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a screen reader says of the window: a name for every control, the
 // labels tied to what they label, and the window presented as a frame.
 #include "Test1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where keyboard focus goes around an operation. Disabling the focused
 // button makes Qt hand focus to the next control in the chain, which may be
 // a memo: the next keys would then edit the test text. So the lock parks

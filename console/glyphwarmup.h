@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shapes and draws a memo's first lines off screen while the program is
 // idle, once the window has been painted: the fonts that stand in for the
 // memo's font (one for each script it lacks) are then loaded and their

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The last close of a large file that has lost its name frees its blocks,
 // and the closing thread pays for it: about 0.2 s a GiB on tmpfs, and the
 // wait for pages still on their way to a disk. A cancelled call should not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The table of black-box cases. Each names what it expects and says what it
 // got in the same words: the case passes when the two are the same text.
 #pragma once

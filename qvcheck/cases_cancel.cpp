@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A cancel answered at the first, a middle and the last progress call of
 // every operation: QV_CANCELLED at once, and nothing changed or left.
 #include "operations.h"

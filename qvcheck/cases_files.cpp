@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file operations against the file system: one file as source and
 // destination, missing files and folders, files held by another process,
 // and what a delete leaves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the file operations promise about the files themselves: the mode of
 // the output, a source that changes while it is read, names that cannot be
 // used, and a delete that overwrites and spares a file with other names.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A big file through encode and decode, with the time and the throughput
 // of each. Written and compared a piece at a time: it need not fit memory.
 #include "cases.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the memory pair promises beyond its round trip: a keyed wide-block
 // permutation, so the password matters, every output byte depends on every
 // input byte, and two outputs do not give away the XOR of their inputs.

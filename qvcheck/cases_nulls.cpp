@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A null where every function takes a pointer: QV_INVALID_PARAMETER, never
 // a crash, and nothing made.
 #include "operations.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Progress of every operation: the first call at 0, done never going
 // back, every total the input's size and the last call at it.
 #include "operations.h"

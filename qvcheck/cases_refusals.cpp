@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inputs a decoder must refuse before it writes anything: a wrong password
 // and a table of damage, each through a file and a stream.
 #include "cases.h"

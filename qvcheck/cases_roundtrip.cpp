@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Round trips of every pair across the sizes where a chunked format
 // changes, the header of the encoded form, and the memory pair's promises.
 #include "cases.h"

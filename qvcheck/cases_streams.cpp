@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the stream pair promises about the caller's streams: an input that
 // fails or ends early, an output that takes less than it is given, one
 // stream as both; and the memory pair working in place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvcheck --compare OLD NEW: two builds of the library side by side. Each
 // decodes what the other encoded, every case runs on both, and both are
 // timed in turns. Every call runs in a child process, as the cases do.

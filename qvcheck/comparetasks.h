@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calls of a comparison, each made in a child process with one build:
 // an encode into a file that the other build then decodes, or a round trip
 // with the time of each of its two calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the cases work with: content, files in the case's folder, an
 // in-memory stream and a record of the progress calls.
 #pragma once

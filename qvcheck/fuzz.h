@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvcheck --fuzz and --replay: a black-box mutation fuzzer of the three
 // decoders. It starts from encodings that the library itself makes, changes
 // them where the format can be seen from outside, and runs every input in a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fuzzer's inputs: the encodings the library made, what can be seen of
 // their format from outside, and the mutations made of them.
 #pragma once

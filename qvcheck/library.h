@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The library under test: its seven functions, found by name at run time.
 // A function it lacks stays null, and the cases that call it fail.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // qvcheck: checks a build of the library, named on the command line,
 // against the promises of qorvex.h with a table of black-box cases.
 #include "compare.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a run prints: one line a case with the details of a failure below
 // it, a legend for the expectations that come from the stand-in's design,
 // the summary, and JUnit XML.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the cases one after another, each in a process and a fresh folder of
 // its own, so that a library that crashes or hangs loses only that case.
 #pragma once

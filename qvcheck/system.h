@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What qvcheck needs from the system: a library loaded by its path, the
 // command line as UTF-8, the terminal, paths in UTF-16 as the library takes
 // them, a file held by another process, and a case run in a process of its own.

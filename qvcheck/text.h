@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // UTF-8 to UTF-16, for passwords and POSIX paths: the standard library's
 // converters are deprecated, and the platform layer goes the other way only.
 #pragma once

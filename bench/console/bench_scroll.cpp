@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wheel scrolling of both memos, frame by frame, on a real X display: each
 // frame is one wheel notch from the event to the server having the new
 // pixels (the paint, its flush, and a round trip to the server). Memo1 holds

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How soon encodefile_qv and decodefile_qv return once the progress callback
 // has answered a late cancel, for one or more builds of the library side by
 // side in one run. Not a test: run by hand, e.g.

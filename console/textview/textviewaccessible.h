@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What assistive technology reads of a textview: its shown text, the caret
 // and the selection, through Qt's accessible text interface. Offsets are
 // UTF-16 units of textview::shown(). The view installs the factory.

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The window as a screen reader meets it over AT-SPI: the tree with each
 node's role, name and description, where focus is, and Memo2's text read
 after Ecode Memory has been pressed and its outcome box dismissed.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the program with Qt's accessibility bridge on, in a D-Bus session of
 # its own (dbus-run-session starts the AT-SPI bus on demand), and lets
 # atspi.py read it as a screen reader would. Run under xvfb-run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window as a screen reader finds it through Qt's accessibility tree:
 // a frame whose every interactive control has a name of its own, labels tied
 // to their controls, and Memo2's text, caret and selection readable.

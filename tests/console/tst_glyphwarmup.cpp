@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The warm-up after the first paint: it waits for that paint, ends by itself
 // and leaves the memo as it was; it covers the test text's characters.
 #include "glyphwarmup.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One call of the library, then a wait: tst_keymemory searches this
 // process's memory for the keys the call used. Usage: qorvex_keyprobe
 // encodefile|decodefile|encodestream|decodestream input output. Prints

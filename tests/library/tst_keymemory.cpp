@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // After a file or stream call, the payload key and its AES round keys are
 // nowhere in the process's memory: a child runs one call and waits, and this
 // test derives the key from the output's salt, as the library does, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A late cancel of a large encode or decode: the call answers QV_CANCELLED
 // with nothing left in the folder and no report after the cancelling one,
 // while a thread of the library's own frees the part-written output. That

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian packages as a user meets them: cpack makes them, lintian finds no
 # error in them, apt-get installs them on this machine, the installed program
 # opens its window on a virtual X server, a C program builds against the

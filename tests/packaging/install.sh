@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake --install of a build, whatever targets it built, into a folder of its
 # own: the program, the library with its header and development files, the
 # desktop files; the binaries stripped; the installed program starts on the

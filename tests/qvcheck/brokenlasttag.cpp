@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Linked into the stand-in's own sources with --wrap, so that its decoders
 // open the last record without checking its tag: a damaged end of a file or
 // a stream then decodes with 0. The records' nonces are 12 bytes, and their

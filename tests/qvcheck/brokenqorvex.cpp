@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A library that forwards every call to the stand-in and breaks one
 // promise, chosen when it is built, so that qvcheck can be shown to catch
 // it. Each BROKEN_ name below is one such build; what it breaks is said

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs qvcheck and checks its exit code, its output and, from its JUnit
 # file, exactly which cases failed. Run as:
 #   cmake -DQVCHECK=<program> [-DEMULATOR=<x|y|...>] -DARGS=<a|b|...> -DCODE=<exit code>

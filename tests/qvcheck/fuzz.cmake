@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs qvcheck --fuzz and checks its exit code and output. When it must find
 # a fault, the first input it saved is replayed through --replay, which must
 # fail with the same words. Run as:

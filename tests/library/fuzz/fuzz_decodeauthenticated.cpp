@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as an encoded stream, its checksum and its authenticator under
 // the fuzz password mended after every mutation: every header that the
 // decoder accepts, and the records behind it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as an encoded stream, its header's checksum mended after every
 // mutation: the decoder's checks of the fields, and the authenticator's
 // under a key derived from whatever salt and parameters the header holds.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Mends what a mutation breaks before the decoder's first checks, so that a
 // fuzz target gets past them into the header's fields and the records: the
 // checksum, and the authenticator under the fuzz targets' password. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The stream decoder's contract on any bytes: one of its codes and, unless
 // it succeeds, nothing written to the output; the caller's stream pointers
 // stay as they were.
