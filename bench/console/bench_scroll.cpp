@@ -13,6 +13,7 @@
 #include "Test1.h"
 #include "fontwarnings.h"
 #include "glyphwarmup.h"
+#include "median.h"
 #include "memo.h"
 #include "testtext.h"
 #include "textview.h"
@@ -65,12 +66,6 @@ void settle()
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     roundtrip();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct passfigures

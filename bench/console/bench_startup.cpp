@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up, side by side: from process start to the console's window shown
 // with its full test text, against an empty Qt window of the same size.
+#include "median.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -71,12 +73,6 @@ bool fails(const QString &program, const start &result, const char *which)
     std::fprintf(stderr, "bench_startup: %s, %s start: %s\n", qPrintable(program), which,
                  qPrintable(result.failure));
     return true;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 } // namespace

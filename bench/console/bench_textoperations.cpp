@@ -4,6 +4,7 @@
 // its return to the outcome box being shown; then one scroll step of Memo2
 // holding the display copy beside one of Memo1 holding the start-up text.
 #include "Test1.h"
+#include "median.h"
 #include "memo.h"
 #include "textview.h"
 
@@ -62,12 +63,6 @@ void quietfonts(QtMsgType type, const QMessageLogContext &context, const QString
 double ms(qint64 nanoseconds)
 {
     return double(nanoseconds) / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct stepfigures

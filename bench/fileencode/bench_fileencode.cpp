@@ -10,6 +10,7 @@
 // (/dev/shm) takes the disk's own jitter out of the comparison.
 #include "Test1.h"
 #include "Test1state.h"
+#include "median.h"
 #include "messagebox.h"
 #include "platform.h"
 
@@ -36,12 +37,6 @@ using clock = std::chrono::steady_clock;
 double seconds(clock::duration span)
 {
     return std::chrono::duration<double>(span).count();
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 double minimum(const std::vector<double> &values)

@@ -16,6 +16,7 @@
 // output's blocks are free by then, whether the call freed them before it
 // returned or left that to a thread of its own. Input and outputs of one size at a time live in the
 // folder; make sure it has room for twice the largest size.
+#include "median.h"
 #include "qorvex.h"
 
 #include <dirent.h>
@@ -131,13 +132,6 @@ void cancelonce(filecall call, const fs::path &from, const fs::path &to, figures
         fail("a cancelled call left " + to.string());
     into.toreturn.push_back(milliseconds(returned - s_answered));
     into.tofree.push_back(milliseconds(freed - s_answered));
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
 } // namespace

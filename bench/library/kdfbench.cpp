@@ -22,6 +22,7 @@
 #include "crypto.h"
 #include "kdf.h"
 #include "largememory.h"
+#include "median.h"
 #include "progress.h"
 #include "qorvex.h"
 #include "qorvexentrypoints.h"
@@ -77,10 +78,10 @@ struct spread
     double median, low, high;
 };
 
-spread summary(std::vector<double> values)
+spread summary(const std::vector<double> &values)
 {
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
+    const auto [low, high] = std::minmax_element(values.begin(), values.end());
+    return {median(values), *low, *high};
 }
 
 // One build's seven functions.

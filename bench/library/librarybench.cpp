@@ -14,6 +14,7 @@
 // input in the page cache, nothing dirty waiting to be written, and the
 // output of the tool before it written back and removed. The tools take
 // turns, in the listed order and then the other way round.
+#include "median.h"
 #include "qorvex.h"
 
 #include <fcntl.h>
@@ -150,13 +151,7 @@ struct tool
     // The least share of its input that was cached at a start.
     double leastcached = 1;
 
-    double median() const
-    {
-        std::vector<double> sorted = seconds;
-        std::sort(sorted.begin(), sorted.end());
-        const size_t n = sorted.size();
-        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
-    }
+    double median() const { return ::median(seconds); }
 };
 
 } // namespace
