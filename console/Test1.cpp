@@ -104,7 +104,7 @@ TForm1::~TForm1()
 void TForm1::FormCreate()
 {
     // Built whole and written once: one change, no per-line signals.
-    Memo1->settext(testtext());
+    filltestmemo(*Memo1);
     refreshcontrols();
 }
 

@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The text Memo1 starts with, built on a worker while the window is made.
+// The text Memo1 starts with, built and loaded on workers while the window
+// is made.
 #include "starttext.h"
 
+#include "memo.h"
+#include "memodocument.h"
 #include "testtext.h"
 
 #include <future>
+#include <memory>
 
 namespace {
 
@@ -14,6 +18,7 @@ QByteArray maketesttext()
 }
 
 std::future<QByteArray> prepared;
+std::unique_ptr<memodocument> document;
 
 } // namespace
 
@@ -25,4 +30,20 @@ void preparetesttext()
 QByteArray testtext()
 {
     return prepared.valid() ? prepared.get() : maketesttext();
+}
+
+void preparetestdocument()
+{
+    if (prepared.valid())
+        document = std::make_unique<memodocument>(std::move(prepared));
+}
+
+void filltestmemo(TMemo &memo)
+{
+    if (document) {
+        document->moveinto(memo);
+        document.reset();
+    } else {
+        memo.settext(testtext());
+    }
 }

@@ -13,9 +13,9 @@
 #include "starttext.h"
 #include "testtext.h"
 #include "transientsettings.h"
+#include "windowicon.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <Qsci/qsciscintilla.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -37,8 +37,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (const int code = commandline::leftover(argc, argv); code != commandline::startwindow)
         return code;
+    preparetestdocument();
+    windowicon::prepare();
     const transientsettings settings;
-    QApplication::setWindowIcon(QIcon(u":/testbench.png"_s));
 
     // FormCreate runs while the window is built, before it is shown.
     Form1 = new TForm1;
@@ -46,6 +47,7 @@ int main(int argc, char *argv[])
     // a font for each of them.
     glyphwarmup::start(*Form1->Memo1, core::testtextrunlines(), Form1);
     showprobe::install(Form1->Memo1->viewport());
+    windowicon::apply();
     Form1->show();
     const int code = QApplication::exec();
 

@@ -13,6 +13,8 @@ namespace platform {
 // UTF-16 to UTF-8 as the system converter does it: an unpaired surrogate
 // becomes U+FFFD, a high-low pair becomes one four-byte character.
 std::string utf16toutf8(std::u16string_view text);
+// The same, added to the end of out.
+void appendutf8(std::string &out, std::u16string_view text);
 
 // True for an existing entry that is not a folder; a link is judged by its
 // target. False for an empty path.

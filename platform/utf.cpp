@@ -23,9 +23,10 @@ bool islow(char16_t unit)
     return unit >= 0xDC00 && unit <= 0xDFFF;
 }
 
-void append(std::string &out, char32_t cp)
+// Writes one code point at to and returns the byte after it.
+char *put(char *to, char32_t cp)
 {
-    auto byte = [&out](char32_t value) { out.push_back(static_cast<char>(value)); };
+    auto byte = [&to](char32_t value) { *to++ = static_cast<char>(value); };
     if (cp < 0x80) {
         byte(cp);
     } else if (cp < 0x800) {
@@ -41,27 +42,36 @@ void append(std::string &out, char32_t cp)
         byte(0x80 | ((cp >> 6) & 0x3F));
         byte(0x80 | (cp & 0x3F));
     }
+    return to;
 }
 
 } // namespace
 
-std::string utf16toutf8(std::u16string_view text)
+void appendutf8(std::string &out, std::u16string_view text)
 {
-    std::string out;
-    // A unit gives at most three bytes (a pair four for two units): one
-    // allocation per call.
-    out.reserve(text.size() * 3);
+    // A unit gives at most three bytes (a pair four for two units): room
+    // for the worst case, written through a pointer, then cut to size.
+    const size_t start = out.size();
+    out.resize(start + text.size() * 3);
+    char *to = out.data() + start;
     for (size_t i = 0; i < text.size(); ++i) {
         const char16_t unit = text[i];
         if (ishigh(unit) && i + 1 < text.size() && islow(text[i + 1])) {
-            append(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
+            to = put(to, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
             ++i;
         } else if (ishigh(unit) || islow(unit)) {
-            append(out, replacement);
+            to = put(to, replacement);
         } else {
-            append(out, unit);
+            to = put(to, unit);
         }
     }
+    out.resize(static_cast<size_t>(to - out.data()));
+}
+
+std::string utf16toutf8(std::u16string_view text)
+{
+    std::string out;
+    appendutf8(out, text);
     return out;
 }
 

@@ -14,31 +14,35 @@ constexpr unsigned int firstcharacter = 33, lastcharacter = 0xFFFC;
 std::string testtext()
 {
     constexpr int repetitions = 1067008;
+    constexpr size_t length = 3224418;
     std::string text;
-    text.reserve(3224418);
-    std::u16string line;
+    // The converter asks for the worst case of a line before it cuts.
+    text.reserve(length + 3 * linelength);
+    char16_t line[linelength];
+    int units = 0; // in line
     bool first = true;
     const auto addline = [&] {
         if (!first)
             text += "\r\n";
         first = false;
-        text += platform::utf16toutf8(line);
-        line.clear();
+        platform::appendutf8(text, {line, static_cast<size_t>(units)});
     };
     unsigned int c = firstcharacter;
-    int n = 0;
+    int at = 0; // characters in the line so far, counted across a wrap
     for (int i = 0; i < repetitions; ++i) {
-        line += static_cast<char16_t>(c);
+        line[units++] = static_cast<char16_t>(c);
         ++c;
-        ++n;
-        if (n > linelength - 1) {
+        ++at;
+        if (at > linelength - 1) {
             addline();
-            n = 0;
+            units = 0;
+            at = 0;
         }
         if (c > lastcharacter) {
-            // n goes on: the line after a wrap ends early.
+            // at goes on: the line after a wrap ends early.
             c = firstcharacter;
             addline();
+            units = 0;
         }
     }
     return text;

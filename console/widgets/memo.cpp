@@ -19,11 +19,7 @@ TMemo::TMemo(QWidget *parent) : QsciScintilla(parent)
 {
     // A document without a style byte for every text byte: nothing styles
     // the text, and filling those bytes is a third of a large write.
-    auto *document = reinterpret_cast<void *>(send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE));
-    SendScintilla(SCI_SETDOCPOINTER, 0, document);
-    SendScintilla(SCI_RELEASEDOCUMENT, 0, document);
-    setUtf8(true);
-    setEolMode(EolWindows);
+    usedocument(reinterpret_cast<void *>(send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE)));
     setFont(font());
     for (int margin = 0; margin < 5; ++margin)
         send(SCI_SETMARGINWIDTHN, margin, 0);
@@ -33,6 +29,26 @@ TMemo::TMemo(QWidget *parent) : QsciScintilla(parent)
     send(SCI_SETMODEVENTMASK, usermask);
     setscrollbars(true);
     connect(this, &QsciScintillaBase::SCEN_CHANGE, this, &TMemo::changed);
+}
+
+// The settings Scintilla keeps with the document rather than the view.
+void TMemo::usedocument(void *document)
+{
+    SendScintilla(SCI_SETDOCPOINTER, 0, document);
+    SendScintilla(SCI_RELEASEDOCUMENT, 0, document);
+    setUtf8(true);
+    setEolMode(EolWindows);
+}
+
+void TMemo::takedocument(void *document)
+{
+    const bool wasreadonly = readonly();
+    usedocument(document);
+    // A loader's document collects no undo steps; from here on it does.
+    send(SCI_EMPTYUNDOBUFFER);
+    send(SCI_SETUNDOCOLLECTION, 1);
+    send(SCI_SETREADONLY, wasreadonly);
+    emit changed();
 }
 
 long TMemo::send(unsigned int message, unsigned long wparam, long lparam) const

@@ -24,6 +24,10 @@ public:
     // Adds a new last line and shows it.
     void addline(const QByteArray &line);
     void clear() override { settext({}); }
+    // Replaces the content with a document of the memo's kind made by
+    // Scintilla's loader (memodocument), taking over its reference; raises
+    // one change.
+    void takedocument(void *document);
     // True only when the memo holds no byte at all; copies nothing.
     bool isempty() const;
 
@@ -48,6 +52,7 @@ protected:
 private:
     long send(unsigned int message, unsigned long wparam = 0, long lparam = 0) const;
     const char *bytes() const;
+    void usedocument(void *document);
     template <class Write> void quietly(Write write);
 
     bool scrollbarson = true;

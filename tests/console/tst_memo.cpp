@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The memo holds bytes exactly and raises one change per real change.
 #include "memo.h"
+#include "memodocument.h"
 
+#include <QKeyEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <Qsci/qsciscintilla.h>
+#include <future>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,6 +28,10 @@ private slots:
     void undokeepswrites();
     void writesskipnotifications();
     void scrollbars();
+    void loadeddocument_data();
+    void loadeddocument();
+    void loadeddocumentedits();
+    void loadeddocumentuntaken();
 };
 
 void tst_memo::holdsbytes_data()
@@ -176,6 +183,80 @@ void tst_memo::scrollbars()
         QTRY_COMPARE(memo.horizontalScrollBar()->isVisible(), !wrap);
         QVERIFY(memo.verticalScrollBar()->isVisible());
     }
+}
+
+void tst_memo::loadeddocument_data()
+{
+    holdsbytes_data();
+    QTest::newRow("nothing") << QByteArray();
+    QByteArray lines;
+    for (int line = 0; line < 100'000; ++line)
+        lines += "line of the start-up text\r\n";
+    QTest::newRow("many lines") << lines;
+}
+
+// Filled on the worker, taken by a memo: the same content and lines as
+// settext gives, and one change.
+void tst_memo::loadeddocument()
+{
+    QFETCH(QByteArray, bytes);
+    TMemo written;
+    written.settext(bytes);
+    std::promise<QByteArray> text;
+    memodocument document(text.get_future());
+    // The worker waits for the text.
+    text.set_value(bytes);
+    TMemo memo;
+    QSignalSpy changes(&memo, &TMemo::changed);
+    document.moveinto(memo);
+    QCOMPARE(memo.text(), bytes);
+    QCOMPARE(changes.count(), 1);
+    QCOMPARE(memo.SendScintilla(TMemo::SCI_GETLINECOUNT), written.SendScintilla(TMemo::SCI_GETLINECOUNT));
+    QCOMPARE(memo.SendScintilla(TMemo::SCI_GETLINEENDPOSITION, 1),
+             written.SendScintilla(TMemo::SCI_GETLINEENDPOSITION, 1));
+}
+
+// The settings Scintilla keeps with a document come with the new one:
+// UTF-8, CR LF, undo from here on, read-only as it was.
+void tst_memo::loadeddocumentedits()
+{
+    for (const bool readonly : {false, true}) {
+        std::promise<QByteArray> text;
+        text.set_value("loaded");
+        memodocument document(text.get_future());
+        TMemo memo;
+        memo.setreadonly(readonly);
+        document.moveinto(memo);
+        QCOMPARE(memo.readonly(), readonly);
+        QTest::keyClick(&memo, Qt::Key_End, Qt::ControlModifier);
+        // Typed as one key with its text: QTest's own clicks take Latin-1 only.
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Eacute, Qt::NoModifier, u"\u00E9"_s);
+        QCoreApplication::sendEvent(&memo, &press);
+        QTest::keyClick(&memo, Qt::Key_Return);
+        QCOMPARE(memo.text(), readonly ? QByteArray("loaded") : QByteArray("loaded\xC3\xA9\r\n"));
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(memo.text(), QByteArray("loaded"));
+    }
+}
+
+// A document nobody takes is freed (the sanitizer build counts leaks), also
+// while its text is still coming.
+void tst_memo::loadeddocumentuntaken()
+{
+    {
+        std::promise<QByteArray> text;
+        text.set_value(QByteArray(1'000'000, 'u'));
+        memodocument document(text.get_future());
+    }
+    std::promise<QByteArray> late;
+    std::future<void> setter;
+    {
+        memodocument document(late.get_future());
+        setter = std::async(std::launch::async, [&late] { late.set_value("late"); });
+    }
+    setter.get();
 }
 
 QTEST_MAIN(tst_memo)

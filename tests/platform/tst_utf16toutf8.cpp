@@ -83,6 +83,10 @@ TEST_CASE("known bytes: each width, its edges, pairs and lone surrogates")
     for (const auto &c : cases) {
         CAPTURE(c.name);
         CHECK(platform::utf16toutf8(c.text) == c.utf8);
+        // Added to what is there, which stays.
+        std::string after = "\xE2\x82\xAC before";
+        platform::appendutf8(after, c.text);
+        CHECK(after == "\xE2\x82\xAC before" + c.utf8);
     }
 }
 

@@ -1,0 +1,62 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "memodocument.h"
+
+#include <Qsci/qsciscintillabase.h>
+#include <cstddef>
+#include <utility>
+
+// Scintilla's loader interface (ILoader.h), which QScintilla does not
+// install: three virtual functions, the same in every Scintilla since 3.6.
+// SCI_METHOD, __stdcall on Windows, changes nothing on x86-64.
+class memodocument::loaderinterface
+{
+public:
+    virtual int Release() = 0;
+    virtual int AddData(const char *data, std::ptrdiff_t length) = 0;
+    virtual void *ConvertToDocument() = 0;
+
+protected:
+    ~loaderinterface() = default;
+};
+
+memodocument::memodocument(std::future<QByteArray> text)
+{
+    // Any editor makes a loader; the document it fills is nobody's until a
+    // memo takes it. Not the memo itself: making a loader also resets the
+    // editor's own line folding state to an empty one.
+    QsciScintillaBase maker;
+    auto *loader = reinterpret_cast<loaderinterface *>(maker.SendScintilla(
+        QsciScintillaBase::SCI_CREATELOADER, 0, QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
+    // Deferred to moveinto when no thread can be had.
+    result =
+        std::async(std::launch::async | std::launch::deferred, [loader, text = std::move(text)]() mutable {
+            filled out{loader, nullptr, text.get()};
+            if (loader == nullptr)
+                return out;
+            if (loader->AddData(out.text.constData(), out.text.size()) != QsciScintillaBase::SC_STATUS_OK) {
+                loader->Release();
+                return out;
+            }
+            out.document = loader->ConvertToDocument();
+            out.text = QByteArray();
+            return out;
+        });
+}
+
+memodocument::~memodocument()
+{
+    if (result.valid()) {
+        filled left = result.get();
+        if (left.document != nullptr)
+            left.loader->Release();
+    }
+}
+
+void memodocument::moveinto(TMemo &memo)
+{
+    filled ready = result.get();
+    if (ready.document != nullptr)
+        memo.takedocument(ready.document);
+    else
+        memo.settext(ready.text);
+}
