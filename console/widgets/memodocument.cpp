@@ -6,9 +6,10 @@
 #include <utility>
 
 // Scintilla's loader interface (ILoader.h), which QScintilla does not
-// install: three virtual functions, the same in every Scintilla since 3.6.
+// install: three virtual functions, the same in every Scintilla since 3.6,
+// under Scintilla's own name (the sanitizer checks calls by the type's name).
 // SCI_METHOD, __stdcall on Windows, changes nothing on x86-64.
-class memodocument::loaderinterface
+class ILoader
 {
 public:
     virtual int Release() = 0;
@@ -16,7 +17,7 @@ public:
     virtual void *ConvertToDocument() = 0;
 
 protected:
-    ~loaderinterface() = default;
+    ~ILoader() = default;
 };
 
 memodocument::memodocument(std::future<QByteArray> text)
@@ -25,7 +26,7 @@ memodocument::memodocument(std::future<QByteArray> text)
     // memo takes it. Not the memo itself: making a loader also resets the
     // editor's own line folding state to an empty one.
     QsciScintillaBase maker;
-    auto *loader = reinterpret_cast<loaderinterface *>(maker.SendScintilla(
+    auto *loader = reinterpret_cast<ILoader *>(maker.SendScintilla(
         QsciScintillaBase::SCI_CREATELOADER, 0, QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
     // Deferred to moveinto when no thread can be had.
     result =

@@ -10,6 +10,8 @@
 #include <QByteArray>
 #include <future>
 
+class ILoader;
+
 class memodocument
 {
 public:
@@ -26,12 +28,11 @@ public:
     void moveinto(TMemo &memo);
 
 private:
-    class loaderinterface;
     struct filled
     {
-        loaderinterface *loader = nullptr; // the same object as document
-        void *document = nullptr;          // null when the loader failed
-        QByteArray text;                   // kept for settext when it did
+        ILoader *loader = nullptr; // the same object as document
+        void *document = nullptr;  // null when the loader failed
+        QByteArray text;           // kept for settext when it did
     };
     std::future<filled> result;
 };
