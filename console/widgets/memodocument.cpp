@@ -31,7 +31,15 @@ memodocument::memodocument(std::future<QByteArray> text)
     // Deferred to moveinto when no thread can be had.
     result =
         std::async(std::launch::async | std::launch::deferred, [loader, text = std::move(text)]() mutable {
-            filled out{loader, nullptr, text.get()};
+            filled out{loader, nullptr, {}};
+            try {
+                out.text = text.get();
+            } catch (...) {
+                // Passed on to moveinto; no document is left to free.
+                if (loader != nullptr)
+                    loader->Release();
+                throw;
+            }
             if (loader == nullptr)
                 return out;
             if (loader->AddData(out.text.constData(), out.text.size()) != QsciScintillaBase::SC_STATUS_OK) {
@@ -46,10 +54,14 @@ memodocument::memodocument(std::future<QByteArray> text)
 
 memodocument::~memodocument()
 {
-    if (result.valid()) {
-        filled left = result.get();
+    if (!result.valid())
+        return;
+    try {
+        const filled left = result.get();
         if (left.document != nullptr)
             left.loader->Release();
+    } catch (...) {
+        // The text never came, and nobody asked for it.
     }
 }
 

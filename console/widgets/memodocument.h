@@ -24,7 +24,7 @@ public:
     memodocument &operator=(const memodocument &) = delete;
 
     // Waits for the worker; then memo holds the text, as settext would
-    // leave it. Once only.
+    // leave it. Once only. What getting the text threw comes out here.
     void moveinto(TMemo &memo);
 
 private:

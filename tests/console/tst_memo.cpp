@@ -9,6 +9,7 @@
 #include <QTest>
 #include <Qsci/qsciscintilla.h>
 #include <future>
+#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -32,6 +33,7 @@ private slots:
     void loadeddocument();
     void loadeddocumentedits();
     void loadeddocumentuntaken();
+    void loadeddocumentnotext();
 };
 
 void tst_memo::holdsbytes_data()
@@ -257,6 +259,24 @@ void tst_memo::loadeddocumentuntaken()
         setter = std::async(std::launch::async, [&late] { late.set_value("late"); });
     }
     setter.get();
+}
+
+// The text's failure reaches whoever asks for the document, and only them.
+void tst_memo::loadeddocumentnotext()
+{
+    const auto failing = [] {
+        std::promise<QByteArray> text;
+        text.set_exception(std::make_exception_ptr(std::bad_alloc()));
+        return text.get_future();
+    };
+    {
+        memodocument untaken(failing());
+    }
+    memodocument document(failing());
+    TMemo memo;
+    memo.settext("before");
+    QVERIFY_THROWS_EXCEPTION(std::bad_alloc, document.moveinto(memo));
+    QCOMPARE(memo.text(), QByteArray("before"));
 }
 
 QTEST_MAIN(tst_memo)
