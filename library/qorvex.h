@@ -30,7 +30,11 @@
  * closed before the call returns. Each of the library's threads clears the
  * part of its stack that the cipher work used before it ends, and the
  * calling thread before the call returns, so that no key and no AES round
- * key is left in the process's memory once the call is over.
+ * key is left in the process's memory once the call is over. The key
+ * derivation's memory, wiped, stays mapped for the next call of the same
+ * cost when it is 64 MiB or less (the last one only): the system may take
+ * its pages back whenever it needs them (MADV_FREE, MEM_RESET), and the
+ * library unmaps it when it is unloaded. Larger derivations unmap theirs.
  *
  * Result codes are Windows system error codes:
  *

@@ -81,6 +81,13 @@ int argon2id(const secret &password, const uint8_t *salt, size_t saltlength, con
     // Each lane's memory is faulted in, written and wiped on a worker: only
     // the lanes' last blocks and the tag pass through the calling thread.
     lanesteps steps(pool, report);
+    // Wiped, each lane's pages go back to the system lazily, for the next
+    // derivation to find them in place unless the system needed them.
+    const auto wipe = [&work, &memory, &shape](uint32_t lane) {
+        work.wipe(lane);
+        const uint64_t lanebytes = uint64_t{shape.lanelength} * argon2::blockbytes;
+        memory.handback(static_cast<uint8_t *>(memory.data()) + lane * lanebytes, lanebytes);
+    };
     bool whole = true;
     try {
         for (uint32_t pass = 0; whole && pass < shape.passes; ++pass)
@@ -95,7 +102,7 @@ int argon2id(const secret &password, const uint8_t *salt, size_t saltlength, con
         steps.stop = true;
         steps.wait();
         for (uint32_t lane = 0; lane < shape.lanes; ++lane)
-            work.wipe(lane);
+            wipe(lane);
         return QV_NOT_ENOUGH_MEMORY;
     }
     secret tag(argon2::taglength);
@@ -103,11 +110,11 @@ int argon2id(const secret &password, const uint8_t *salt, size_t saltlength, con
         work.finish(tag.data());
     try {
         for (uint32_t lane = 0; lane < shape.lanes; ++lane)
-            steps.run([&work, lane] { work.wipe(lane); });
+            steps.run([&wipe, lane] { wipe(lane); });
     } catch (...) {
         steps.wait();
         for (uint32_t lane = 0; lane < shape.lanes; ++lane)
-            work.wipe(lane);
+            wipe(lane);
     }
     steps.wait();
     if (!whole)

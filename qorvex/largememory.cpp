@@ -13,8 +13,85 @@
 #endif
 
 #include <cstdint>
+#include <mutex>
 
 namespace qv {
+
+namespace {
+
+// A fresh small page costs a fault and the kernel's zeroing, about 2 us:
+// 16,384 of them for 64 MiB, about half again the derivation's hashing
+// when no huge pages are free. So the region of the last derivation of up
+// to the default cost stays mapped for the next one. Its pages are handed
+// back lazily (MADV_FREE, MEM_RESET): a system short of memory takes them
+// without writing them anywhere, and a page it took is a zero page again.
+// The derivation wipes all it wrote and hands its pages back on its workers
+// (handback) before the region comes back, and writes every block before
+// it reads it.
+constexpr size_t keptmost = size_t{64} << 20;
+
+struct region
+{
+    void *base = nullptr;
+    size_t length = 0;
+};
+
+std::mutex keptlock;
+region kept;
+
+void unmap(const region &r);
+
+// The kept region goes with the library, when it is unloaded or the
+// process ends.
+struct keeper
+{
+    ~keeper()
+    {
+        const std::lock_guard<std::mutex> lock(keptlock);
+        if (kept.base)
+            unmap(kept);
+        kept = {};
+    }
+} s_keeper;
+
+// The whole pages inside [from, from + bytes): the pages at the edges may
+// hold a neighbour's blocks.
+region inward(void *from, size_t bytes, size_t page)
+{
+    const auto start = reinterpret_cast<uintptr_t>(from);
+    const uintptr_t first = (start + page - 1) & ~uintptr_t{page - 1};
+    const uintptr_t end = (start + bytes) & ~uintptr_t{page - 1};
+    return end > first ? region{reinterpret_cast<void *>(first), end - first} : region{};
+}
+
+// The kept region when it has this length; then nobody else has it.
+region take(size_t length)
+{
+    const std::lock_guard<std::mutex> lock(keptlock);
+    if (!kept.base || kept.length != length)
+        return {};
+    const region out = kept;
+    kept = {};
+    return out;
+}
+
+// Keeps r for the next derivation in place of the one kept before, when it
+// is small enough; else unmaps it.
+void giveback(const region &r)
+{
+    if (r.length > keptmost)
+        return unmap(r);
+    region before;
+    {
+        const std::lock_guard<std::mutex> lock(keptlock);
+        before = kept;
+        kept = r;
+    }
+    if (before.base)
+        unmap(before);
+}
+
+} // namespace
 
 #ifdef _WIN32
 
@@ -22,14 +99,35 @@ namespace qv {
 // zero and mapped on first touch, like anonymous memory on POSIX.
 largememory::largememory(size_t size) : length(size)
 {
-    base = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+    base = take(size).base;
+    if (!base)
+        base = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 
 largememory::~largememory()
 {
     if (base)
-        VirtualFree(base, 0, MEM_RELEASE);
+        giveback({base, length});
 }
+
+void largememory::handback(void *from, size_t bytes) const
+{
+    if (length > keptmost)
+        return;
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    if (const region pages = inward(from, bytes, system.dwPageSize); pages.length)
+        VirtualAlloc(pages.base, pages.length, MEM_RESET, PAGE_READWRITE);
+}
+
+namespace {
+
+void unmap(const region &r)
+{
+    VirtualFree(r.base, 0, MEM_RELEASE);
+}
+
+} // namespace
 
 #else
 
@@ -95,6 +193,11 @@ largememory::largememory(size_t size)
 {
     const bool huge = size >= hugepage;
     const size_t whole = huge ? (size + hugepage - 1) & ~(hugepage - 1) : size;
+    if (const region reused = take(whole); reused.base) {
+        base = reused.base;
+        length = reused.length;
+        return;
+    }
     const size_t slack = huge ? hugepage : 0;
     void *raw = mmap(nullptr, whole + slack, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED)
@@ -118,8 +221,30 @@ largememory::largememory(size_t size)
 largememory::~largememory()
 {
     if (base)
-        munmap(base, length);
+        giveback({base, length});
 }
+
+void largememory::handback(void *from, size_t bytes) const
+{
+    if (length > keptmost)
+        return;
+    if (const region pages = inward(from, bytes, static_cast<size_t>(sysconf(_SC_PAGESIZE))); pages.length) {
+#ifdef MADV_FREE
+        madvise(pages.base, pages.length, MADV_FREE);
+#else
+        madvise(pages.base, pages.length, MADV_DONTNEED);
+#endif
+    }
+}
+
+namespace {
+
+void unmap(const region &r)
+{
+    munmap(r.base, r.length);
+}
+
+} // namespace
 
 #endif
 

@@ -112,3 +112,57 @@ TEST_CASE("a wipe clears what the lanes wrote, also after a stop")
         work.wipe(lane);
     CHECK(zero(0, shape.blocks));
 }
+
+// The last region of up to 64 MiB stays for the next derivation of its
+// size; any other goes back to the system. Read through what a user left in
+// it: a kept region still holds it, a new one is zero.
+TEST_CASE("the derivation's memory is kept for the next one of its size, and only one")
+{
+    const auto leaves = [](size_t size, uint8_t mark) {
+        qv::largememory memory(size);
+        REQUIRE(memory.data());
+        static_cast<uint8_t *>(memory.data())[size - 1] = mark;
+        return memory.data();
+    };
+    const auto finds = [](size_t size) {
+        qv::largememory memory(size);
+        REQUIRE(memory.data());
+        return static_cast<const uint8_t *>(memory.data())[size - 1];
+    };
+    const size_t keptsize = size_t{64} << 20, other = size_t{4} << 20, larger = size_t{80} << 20;
+    leaves(keptsize, 0xA5);
+    CHECK(finds(keptsize) == 0xA5);
+    CHECK(finds(keptsize) == 0xA5);
+    CHECK(finds(other) == 0); // another size: a new region, kept instead
+    CHECK(finds(keptsize) == 0);
+    leaves(larger, 0x5A);
+    CHECK(finds(larger) == 0); // too large to be kept
+    {
+        // Two at once: the kept one and a new one.
+        qv::largememory first(keptsize), second(keptsize);
+        REQUIRE(first.data());
+        REQUIRE(second.data());
+        CHECK(first.data() != second.data());
+    }
+    qv::largememory again(keptsize);
+    CHECK(again.data() != nullptr);
+}
+
+// Handing back a wiped lane never reaches the bytes around it, which may be
+// a neighbour's, also where the lane starts or ends inside a page.
+TEST_CASE("handing back a part leaves the bytes around it")
+{
+    const size_t size = size_t{8} << 20;
+    qv::largememory memory(size);
+    REQUIRE(memory.data());
+    auto *bytes = static_cast<uint8_t *>(memory.data());
+    std::memset(bytes, 0x77, size);
+    const size_t from = 1000, length = (size_t{3} << 20) + 123;
+    memory.handback(bytes + from, length);
+    CHECK(bytes[from - 1] == 0x77);
+    CHECK(bytes[from] == 0x77); // inside the first, partly handed-back page
+    CHECK(bytes[from + length] == 0x77);
+    CHECK(std::all_of(bytes + from + length, bytes + size, [](uint8_t b) { return b == 0x77; }));
+    CHECK(std::all_of(bytes, bytes + from, [](uint8_t b) { return b == 0x77; }));
+    std::memset(bytes, 0, size);
+}

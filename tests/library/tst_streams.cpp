@@ -3,6 +3,7 @@
 // what a failing stream gives, and which arguments are refused.
 #include "support.h"
 
+#include <QFile>
 #include <QTest>
 
 #include <sys/resource.h>
@@ -161,7 +162,9 @@ private slots:
     }
 
     // The key derivation alone needs 64 MiB: with less address space than
-    // that left, the call says so instead of failing in some other way.
+    // that left, the call says so instead of failing in some other way. The
+    // library keeps the last derivation's memory for the next one: a small
+    // derivation first (a known-answer file of 8 KiB) lets the 64 MiB go.
     void outofmemory()
     {
 #if defined(__SANITIZE_ADDRESS__)
@@ -170,6 +173,13 @@ private slots:
         memorystream in(plain), out;
         const pid_t child = fork();
         if (child == 0) {
+            QFile small(QStringLiteral(QORVEX_VECTORS "/file-8k1p1l-1.qv"));
+            if (!small.open(QIODevice::ReadOnly))
+                _exit(100);
+            memorystream encoded(small.readAll()), decoded;
+            qv_stream *inp = &encoded, *outp = &decoded;
+            if (decodeStream_qv(&inp, &outp, u"known answer", nullptr) != QV_SUCCESS)
+                _exit(101);
             long pages = 0;
             std::ifstream("/proc/self/statm") >> pages;
             const rlimit limit{rlim_t(pages) * sysconf(_SC_PAGESIZE) + (32 << 20), RLIM_INFINITY};
