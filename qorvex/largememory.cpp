@@ -20,8 +20,8 @@ namespace qv {
 namespace {
 
 // A fresh small page costs a fault and the kernel's zeroing, about 2 us:
-// 16,384 of them for 64 MiB, about half again the derivation's hashing
-// when no huge pages are free. So the region of the last derivation of up
+// 16,384 of them for 64 MiB, which doubled a call's fixed cost (the
+// derivation's hashing) when no huge pages were free. So the region of the last derivation of up
 // to the default cost stays mapped for the next one. Its pages are handed
 // back lazily (MADV_FREE, MEM_RESET): a system short of memory takes them
 // without writing them anywhere, and a page it took is a zero page again.
