@@ -37,6 +37,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     if (const int code = commandline::leftover(argc, argv); code != commandline::startwindow)
         return code;
+    // Memo1's document and the icon, on workers while the window is built.
     preparetestdocument();
     windowicon::prepare();
     const transientsettings settings;
