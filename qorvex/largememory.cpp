@@ -39,7 +39,10 @@ struct region
 std::mutex keptlock;
 region kept;
 
+// Each system's own: below, in its part of this file.
 void unmap(const region &r);
+size_t pagesize();
+void releaselazily(const region &pages);
 
 // The kept region goes with the library, when it is unloaded or the
 // process ends.
@@ -104,27 +107,23 @@ largememory::largememory(size_t size) : length(size)
         base = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 
-largememory::~largememory()
-{
-    if (base)
-        giveback({base, length});
-}
-
-void largememory::handback(void *from, size_t bytes) const
-{
-    if (length > keptmost)
-        return;
-    SYSTEM_INFO system;
-    GetSystemInfo(&system);
-    if (const region pages = inward(from, bytes, system.dwPageSize); pages.length)
-        VirtualAlloc(pages.base, pages.length, MEM_RESET, PAGE_READWRITE);
-}
-
 namespace {
 
 void unmap(const region &r)
 {
     VirtualFree(r.base, 0, MEM_RELEASE);
+}
+
+size_t pagesize()
+{
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    return system.dwPageSize;
+}
+
+void releaselazily(const region &pages)
+{
+    VirtualAlloc(pages.base, pages.length, MEM_RESET, PAGE_READWRITE);
 }
 
 } // namespace
@@ -218,6 +217,31 @@ largememory::largememory(size_t size)
 #endif
 }
 
+namespace {
+
+void unmap(const region &r)
+{
+    munmap(r.base, r.length);
+}
+
+size_t pagesize()
+{
+    return static_cast<size_t>(sysconf(_SC_PAGESIZE));
+}
+
+void releaselazily(const region &pages)
+{
+#ifdef MADV_FREE
+    madvise(pages.base, pages.length, MADV_FREE);
+#else
+    madvise(pages.base, pages.length, MADV_DONTNEED);
+#endif
+}
+
+} // namespace
+
+#endif
+
 largememory::~largememory()
 {
     if (base)
@@ -228,24 +252,8 @@ void largememory::handback(void *from, size_t bytes) const
 {
     if (length > keptmost)
         return;
-    if (const region pages = inward(from, bytes, static_cast<size_t>(sysconf(_SC_PAGESIZE))); pages.length) {
-#ifdef MADV_FREE
-        madvise(pages.base, pages.length, MADV_FREE);
-#else
-        madvise(pages.base, pages.length, MADV_DONTNEED);
-#endif
-    }
+    if (const region pages = inward(from, bytes, pagesize()); pages.length)
+        releaselazily(pages);
 }
-
-namespace {
-
-void unmap(const region &r)
-{
-    munmap(r.base, r.length);
-}
-
-} // namespace
-
-#endif
 
 } // namespace qv
