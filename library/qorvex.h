@@ -261,8 +261,10 @@ QORVEX_API uint32_t deletefile_qv(const char16_t *path, qv_progress callback);
  *
  * QV_INVALID_PARAMETER when a pointer or a stream function that the call uses
  * is null, or *input and *output are one stream; QV_ACCESS_DENIED when the
- * input fails to read, seek or tell its size, or ends before that size;
- * QV_DISK_FULL when the output takes fewer bytes than it was given.
+ * input fails to read, seek or tell its size, ends before that size, or a
+ * read answers more bytes than it was asked for; QV_DISK_FULL when the
+ * output takes fewer bytes than it was given or answers more. After such an
+ * answer the call makes no further call of that stream.
  */
 QORVEX_API int32_t encodeStream_qv(qv_stream **input, qv_stream **output, const char16_t *password,
                                    qv_progress callback);

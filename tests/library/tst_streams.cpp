@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <utility>
 
 using namespace support;
 
@@ -29,6 +30,44 @@ int decode(memorystream &in, memorystream &out)
     qv_stream *inp = &in, *outp = &out;
     return decodeStream_qv(&inp, &outp, password.c_str(), nullptr);
 }
+
+// A stream whose second read or write answers one byte more than it was
+// asked for, as a broken caller's stream might; it counts the calls that
+// come after that answer, which would work past the library's buffer.
+struct overlongstream : memorystream
+{
+    explicit overlongstream(QByteArray bytes = {}) : memorystream(std::move(bytes))
+    {
+        inner = {read, write};
+        read = [](qv_stream *s, void *buffer, int64_t count) {
+            auto &self = *static_cast<overlongstream *>(s);
+            return self.answer(self.inner.read(s, buffer, count), count);
+        };
+        write = [](qv_stream *s, const void *buffer, int64_t count) {
+            auto &self = *static_cast<overlongstream *>(s);
+            return self.answer(self.inner.write(s, buffer, count), count);
+        };
+    }
+
+    int64_t answer(int64_t done, int64_t asked)
+    {
+        if (overlong)
+            ++after;
+        if (++calls < 2 || done != asked)
+            return done;
+        overlong = true;
+        return asked + 1;
+    }
+
+    struct
+    {
+        int64_t (*read)(qv_stream *, void *, int64_t);
+        int64_t (*write)(qv_stream *, const void *, int64_t);
+    } inner{};
+    int calls = 0;
+    bool overlong = false;
+    int after = 0;
+};
 
 } // namespace
 
@@ -118,6 +157,39 @@ private slots:
             };
         QCOMPARE(decoding ? decode(in, out) : encode(in, out), result);
         if (decoding)
+            QCOMPARE(out.bytes.size(), 0);
+    }
+
+    // More than was asked for is as bad as a failure: the call stops at
+    // that answer with the code of a failing stream, and a decode whose
+    // input said so has written nothing.
+    void overlong_data()
+    {
+        QTest::addColumn<bool>("decoding");
+        QTest::addColumn<bool>("reading");
+        QTest::addColumn<int>("result");
+        for (bool decoding : {false, true}) {
+            const char *name = decoding ? "decode" : "encode";
+            QTest::addRow("%s, read", name) << decoding << true << QV_ACCESS_DENIED;
+            QTest::addRow("%s, write", name) << decoding << false << QV_DISK_FULL;
+        }
+    }
+    void overlong()
+    {
+        QFETCH(bool, decoding);
+        QFETCH(bool, reading);
+        QFETCH(int, result);
+        const QByteArray input = decoding ? encoded : plain;
+        overlongstream overlongin(input), overlongout;
+        memorystream in(input), out;
+        qv_stream *inp = reading ? static_cast<qv_stream *>(&overlongin) : &in;
+        qv_stream *outp = reading ? static_cast<qv_stream *>(&out) : &overlongout;
+        const overlongstream &broken = reading ? overlongin : overlongout;
+        const auto call = decoding ? decodeStream_qv : encodeStream_qv;
+        QCOMPARE(call(&inp, &outp, password.c_str(), nullptr), result);
+        QVERIFY(broken.overlong);
+        QCOMPARE(broken.after, 0);
+        if (decoding && reading)
             QCOMPARE(out.bytes.size(), 0);
     }
 
