@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// After a file or stream call, the payload key and its AES round keys are
-// nowhere in the process's memory: a child runs one call and waits, and this
-// test derives the key from the output's salt, as the library does, and
-// searches every readable mapping of the child through /proc/PID/mem.
+// After a file or stream call, the payload key, its AES round keys and the
+// blocks of the key derivation are nowhere in the process's memory: a child
+// runs one call and waits, and this test derives the key from the output's
+// salt, as the library does, and searches every readable mapping of the
+// child through /proc/PID/mem.
+#include "argon2.h"
 #include "support.h"
 
 #include <QProcess>
@@ -14,10 +16,12 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using namespace support;
@@ -34,19 +38,33 @@ uint32_t get32(const char *at)
     return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
 }
 
-// The payload key of an encoded block under password: Argon2id of "P" and
-// the password's UTF-8, over the header's salt and parameters, with the
-// context "qorvex file"; its first 32 bytes.
-QByteArray payloadkey(const QByteArray &encoded, const QByteArray &password)
+const char context[] = "qorvex file";
+
+// The derivation's inputs in an encoded block's header: "P" and the
+// password's UTF-8 as its password, the header's salt and parameters.
+struct derivation
 {
-    const QByteArray passphrase = 'P' + password;
-    const char *fields = encoded.constData() + 90;
-    const unsigned long settings[4] = {64, get32(fields + 16), get32(fields + 12), get32(fields + 20)};
-    const char context[] = "qorvex file";
+    QByteArray passphrase;
+    QByteArray salt;
+    qv::kdfparams params;
+
+    derivation(const QByteArray &encoded, const QByteArray &password)
+        : passphrase('P' + password), salt(encoded.mid(114, 32))
+    {
+        const char *fields = encoded.constData() + 90;
+        params = {get32(fields + 12), get32(fields + 16), get32(fields + 20)};
+    }
+};
+
+// The payload key: Argon2id with the context "qorvex file", its first 32
+// bytes.
+QByteArray payloadkey(const derivation &from)
+{
+    const unsigned long settings[4] = {64, from.params.passes, from.params.memorykib, from.params.lanes};
     gcry_kdf_hd_t handle = nullptr;
-    if (gcry_kdf_open(&handle, GCRY_KDF_ARGON2, GCRY_KDF_ARGON2ID, settings, 4, passphrase.constData(),
-                      size_t(passphrase.size()), encoded.constData() + 114, 32, nullptr, 0, context,
-                      sizeof context - 1) != 0)
+    if (gcry_kdf_open(&handle, GCRY_KDF_ARGON2, GCRY_KDF_ARGON2ID, settings, 4, from.passphrase.constData(),
+                      size_t(from.passphrase.size()), from.salt.constData(), size_t(from.salt.size()),
+                      nullptr, 0, context, sizeof context - 1) != 0)
         return {};
     QByteArray key(64, '\0');
     const bool done =
@@ -54,6 +72,54 @@ QByteArray payloadkey(const QByteArray &encoded, const QByteArray &password)
     gcry_kdf_close(handle);
     return done ? key.left(32) : QByteArray();
 }
+
+// The derivation's memory as it stands at its end, on one thread: the
+// lanes' last blocks give the key again, and any block is as good a sign
+// that the memory was left unwiped. Its tag, checked against libgcrypt's,
+// shows that these are the blocks the library computed.
+struct finalblocks
+{
+    std::vector<qv::argon2::block> blocks;
+    QByteArray tag;
+    // Each block by its first word.
+    std::unordered_map<uint64_t, size_t> byfirstword;
+
+    explicit finalblocks(const derivation &from)
+    {
+        const qv::argon2::geometry shape(from.params);
+        blocks.resize(shape.blocks);
+        qv::argon2::instance work(shape, blocks.data());
+        if (work.prehash(reinterpret_cast<const uint8_t *>(from.passphrase.constData()),
+                         size_t(from.passphrase.size()),
+                         reinterpret_cast<const uint8_t *>(from.salt.constData()), size_t(from.salt.size()),
+                         reinterpret_cast<const uint8_t *>(context), sizeof context - 1) != 0)
+            return;
+        const std::atomic<bool> stop = false;
+        for (uint32_t pass = 0; pass < shape.passes; ++pass)
+            for (uint32_t slice = 0; slice < qv::argon2::slices; ++slice)
+                for (uint32_t lane = 0; lane < shape.lanes; ++lane)
+                    work.fill(pass, slice, lane, stop);
+        tag = QByteArray(qv::argon2::taglength, '\0');
+        work.finish(reinterpret_cast<uint8_t *>(tag.data()));
+        for (size_t i = 0; i < blocks.size(); ++i)
+            byfirstword.emplace(blocks[i].words[0], i);
+    }
+
+    // Whole blocks in bytes, at any 8-byte step.
+    int count(const char *bytes, size_t length) const
+    {
+        int hits = 0;
+        for (size_t at = 0; at + qv::argon2::blockbytes <= length; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + at, sizeof word);
+            const auto found = byfirstword.find(word);
+            if (found != byfirstword.end() &&
+                std::memcmp(bytes + at, &blocks[found->second], qv::argon2::blockbytes) == 0)
+                ++hits;
+        }
+        return hits;
+    }
+};
 
 uint8_t times2(uint8_t b)
 {
@@ -114,11 +180,13 @@ std::vector<block> roundkeys(const QByteArray &key)
     return keys;
 }
 
-// Copies of the key and of each round key in the readable memory of pid.
+// Copies of the key, of each round key and of the derivation's blocks in
+// the readable memory of pid.
 struct findings
 {
     int key = 0;
     std::array<int, 15> rounds{};
+    int blocks = 0;
     qint64 searched = 0;
     qint64 skipped = 0;
     QString where;
@@ -132,7 +200,8 @@ struct findings
     }
 };
 
-findings search(qint64 pid, const QByteArray &key, const std::vector<block> &rounds)
+findings search(qint64 pid, const QByteArray &key, const std::vector<block> &rounds,
+                const finalblocks &derived)
 {
     findings found;
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
@@ -173,11 +242,14 @@ findings search(qint64 pid, const QByteArray &key, const std::vector<block> &rou
             found.rounds[r] += hits;
             roundhits += hits;
         }
+        const int blockhits = derived.count(bytes.data(), size_t(n));
         found.key += keyhits;
-        if (keyhits + roundhits > 0)
-            found.where += QString::fromStdString(" " + (name.empty() ? std::string("anonymous") : name) +
-                                                  "[" + std::to_string((end - start) >> 10) + " KiB]:" +
-                                                  std::to_string(keyhits) + "/" + std::to_string(roundhits));
+        found.blocks += blockhits;
+        if (keyhits + roundhits + blockhits > 0)
+            found.where += QString::fromStdString(
+                " " + (name.empty() ? std::string("anonymous") : name) + "[" +
+                std::to_string((end - start) >> 10) + " KiB]:" + std::to_string(keyhits) + "/" +
+                std::to_string(roundhits) + "/" + std::to_string(blockhits));
     }
     ::close(mem);
     return found;
@@ -225,21 +297,25 @@ private slots:
             said += probe.readAllStandardOutput();
         QCOMPARE(said, QByteArray("done 0\n"));
 
-        const QByteArray key = payloadkey(readfile(encoding ? output : encoded), "probe");
+        const derivation inputs(readfile(encoding ? output : encoded), "probe");
+        const QByteArray key = payloadkey(inputs);
         QCOMPARE(key.size(), 32);
-        const findings found = search(probe.processId(), key, roundkeys(key));
+        const finalblocks derived(inputs);
+        QVERIFY(derived.tag.startsWith(key));
+        const findings found = search(probe.processId(), key, roundkeys(key), derived);
         probe.closeWriteChannel();
         QVERIFY(probe.waitForFinished());
         QVERIFY2(found.searched > 0, "the child's memory could not be read");
         QString rounds;
         for (int r : found.rounds)
             rounds += QString::number(r) + u' ';
-        qInfo("%s: %lld bytes searched (%lld in huge mappings skipped), key %d, round keys %s(by mapping, "
-              "key/round: %s)",
-              qPrintable(op), found.searched, found.skipped, found.key, qPrintable(rounds),
+        qInfo("%s: %lld bytes searched (%lld in huge mappings skipped), key %d, round keys %s, derivation "
+              "blocks %d (by mapping, key/round/block: %s)",
+              qPrintable(op), found.searched, found.skipped, found.key, qPrintable(rounds), found.blocks,
               qPrintable(found.where));
         QCOMPARE(found.key, 0);
         QCOMPARE(found.roundtotal(), 0);
+        QCOMPARE(found.blocks, 0);
     }
 };
 
