@@ -2,6 +2,7 @@
 #include "memodocument.h"
 
 #include <Qsci/qsciscintillabase.h>
+#include <atomic>
 #include <cstddef>
 #include <utility>
 
@@ -20,6 +21,24 @@ protected:
     ~ILoader() = default;
 };
 
+namespace {
+
+std::atomic<int> unclaimeddocuments = 0;
+
+// Gives up the loader's reference; the document goes with the last one.
+void release(ILoader *loader)
+{
+    if (loader->Release() == 0)
+        --unclaimeddocuments;
+}
+
+} // namespace
+
+int memodocument::unclaimed()
+{
+    return unclaimeddocuments;
+}
+
 memodocument::memodocument(std::future<QByteArray> text)
 {
     // Any editor makes a loader; the document it fills is nobody's until a
@@ -28,6 +47,8 @@ memodocument::memodocument(std::future<QByteArray> text)
     QsciScintillaBase maker;
     auto *loader = reinterpret_cast<ILoader *>(maker.SendScintilla(
         QsciScintillaBase::SCI_CREATELOADER, 0, QsciScintillaBase::SC_DOCUMENTOPTION_STYLES_NONE));
+    if (loader != nullptr)
+        ++unclaimeddocuments;
     // Deferred to moveinto when no thread can be had.
     result =
         std::async(std::launch::async | std::launch::deferred, [loader, text = std::move(text)]() mutable {
@@ -37,13 +58,13 @@ memodocument::memodocument(std::future<QByteArray> text)
             } catch (...) {
                 // Passed on to moveinto; no document is left to free.
                 if (loader != nullptr)
-                    loader->Release();
+                    release(loader);
                 throw;
             }
             if (loader == nullptr)
                 return out;
             if (loader->AddData(out.text.constData(), out.text.size()) != QsciScintillaBase::SC_STATUS_OK) {
-                loader->Release();
+                release(loader);
                 return out;
             }
             out.document = loader->ConvertToDocument();
@@ -59,7 +80,7 @@ memodocument::~memodocument()
     try {
         const filled left = result.get();
         if (left.document != nullptr)
-            left.loader->Release();
+            release(left.loader);
     } catch (...) {
         // The text never came, and nobody asked for it.
     }
@@ -68,8 +89,10 @@ memodocument::~memodocument()
 void memodocument::moveinto(TMemo &memo)
 {
     filled ready = result.get();
-    if (ready.document != nullptr)
+    if (ready.document != nullptr) {
         memo.takedocument(ready.document);
-    else
+        --unclaimeddocuments;
+    } else {
         memo.settext(ready.text);
+    }
 }

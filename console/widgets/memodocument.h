@@ -27,6 +27,12 @@ public:
     // leave it. Once only. What getting the text threw comes out here.
     void moveinto(TMemo &memo);
 
+    // The documents made here that no memo has taken and that are not freed
+    // yet, counted over all memodocuments: one that went without freeing
+    // its own leaves it counted, which a test sees in any build, not only
+    // where the leak checker runs.
+    static int unclaimed();
+
 private:
     struct filled
     {

@@ -243,15 +243,17 @@ void tst_memo::loadeddocumentedits()
     }
 }
 
-// A document nobody takes is freed (the sanitizer build counts leaks), also
-// while its text is still coming.
+// A document nobody takes is freed, also while its text is still coming.
 void tst_memo::loadeddocumentuntaken()
 {
+    const int before = memodocument::unclaimed();
     {
         std::promise<QByteArray> text;
         text.set_value(QByteArray(1'000'000, 'u'));
         memodocument document(text.get_future());
+        QCOMPARE(memodocument::unclaimed(), before + 1);
     }
+    QCOMPARE(memodocument::unclaimed(), before);
     std::promise<QByteArray> late;
     std::future<void> setter;
     {
@@ -259,11 +261,13 @@ void tst_memo::loadeddocumentuntaken()
         setter = std::async(std::launch::async, [&late] { late.set_value("late"); });
     }
     setter.get();
+    QCOMPARE(memodocument::unclaimed(), before);
 }
 
 // The text's failure reaches whoever asks for the document, and only them.
 void tst_memo::loadeddocumentnotext()
 {
+    const int before = memodocument::unclaimed();
     const auto failing = [] {
         std::promise<QByteArray> text;
         text.set_exception(std::make_exception_ptr(std::bad_alloc()));
@@ -277,6 +281,7 @@ void tst_memo::loadeddocumentnotext()
     memo.settext("before");
     QVERIFY_THROWS_EXCEPTION(std::bad_alloc, document.moveinto(memo));
     QCOMPARE(memo.text(), QByteArray("before"));
+    QCOMPARE(memodocument::unclaimed(), before);
 }
 
 QTEST_MAIN(tst_memo)
