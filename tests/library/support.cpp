@@ -142,6 +142,8 @@ QString progresslog::wellformed(uint64_t total) const
     for (size_t i = 0; i < calls.size(); ++i) {
         if (calls[i].total != total)
             return QStringLiteral("call %1 total %2").arg(i).arg(calls[i].total);
+        if (calls[i].done > total)
+            return QStringLiteral("call %1 done %2 past the total").arg(i).arg(calls[i].done);
         if (i > 0 && calls[i].done < calls[i - 1].done)
             return QStringLiteral("call %1 went back").arg(i);
     }

@@ -83,8 +83,8 @@ struct progresslog
 
     // The callback of the call that runs now; one progresslog at a time.
     qv_progress callback();
-    // QString::isEmpty() when the calls start at 0, never go back, keep
-    // one total and end at it.
+    // QString::isEmpty() when the calls start at 0, never go back nor pass
+    // the total, keep one total and end at it.
     QString wellformed(uint64_t total) const;
 };
 

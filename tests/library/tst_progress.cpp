@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <vector>
 
 using namespace support;
@@ -25,31 +24,23 @@ using clock = std::chrono::steady_clock;
 constexpr auto interval = 30ms;
 constexpr auto closest = interval / 2;
 
-// Every report of one call, with the times its callback began and ended,
-// and a wait inside it that stands for a slow window redraw.
-struct reports
+// Every report of one call, with the times its callback began and ended.
+struct timedlog : progresslog
 {
-    struct report
-    {
-        uint64_t done;
-        uint64_t total;
-        clock::time_point began;
-        clock::time_point ended;
-    };
-    clock::time_point start = clock::now();
-    std::vector<report> calls;
-    std::chrono::milliseconds redraw{0};
-};
-reports *current = nullptr;
+    clock::time_point start;
+    std::vector<clock::time_point> began, ended;
 
-void record(uint64_t done, uint64_t total, qv_bool *cancel)
-{
-    const clock::time_point began = clock::now();
-    if (current->redraw.count() > 0)
-        std::this_thread::sleep_for(current->redraw);
-    current->calls.push_back({done, total, began, clock::now()});
-    *cancel = 0;
-}
+    timedlog(const timedlog &) = delete;
+    timedlog()
+    {
+        during = [this] { began.push_back(clock::now()); };
+        // Asked after the redraw's delay, as the callback's last step.
+        cancelwhen = [this](const progresslog &, uint64_t, uint64_t) {
+            ended.push_back(clock::now());
+            return false;
+        };
+    }
+};
 
 constexpr int encodestream = static_cast<int>(qv::entrypoint::encodeStream_qv);
 constexpr int decodestream = static_cast<int>(qv::entrypoint::decodeStream_qv);
@@ -58,9 +49,8 @@ constexpr int decodememory = static_cast<int>(qv::entrypoint::decodeMemory_qv);
 
 // Runs op on input (a file in dir for the file operations) with log as its
 // callback's record.
-int run(int op, const QByteArray &input, const QTemporaryDir &dir, reports &log)
+int run(int op, const QByteArray &input, const QTemporaryDir &dir, timedlog &log)
 {
-    current = &log;
     const QString source = dir.filePath(QStringLiteral("input"));
     writefile(source, input);
     memorystream in(input), out;
@@ -73,34 +63,9 @@ int run(int op, const QByteArray &input, const QTemporaryDir &dir, reports &log)
                       .out = reinterpret_cast<uint8_t *>(output.data()),
                       .length = static_cast<uint32_t>(input.size()),
                       .password = filepassword,
-                      .callback = &record};
+                      .callback = log.callback()};
     log.start = clock::now();
     return call(static_cast<qv::entrypoint>(op), inputs);
-}
-
-// Empty when the reports start at 0, keep to [0, total], never go back and
-// end at total, which every one of them gives.
-QString wellformed(const reports &log, uint64_t total)
-{
-    if (log.calls.empty())
-        return QStringLiteral("no reports");
-    if (log.calls.front().done != 0)
-        return QStringLiteral("first done %1").arg(log.calls.front().done);
-    if (log.calls.back().done != total)
-        return QStringLiteral("last done %1 of %2").arg(log.calls.back().done).arg(total);
-    for (size_t i = 0; i < log.calls.size(); ++i) {
-        const auto &r = log.calls[i];
-        if (r.total != total)
-            return QStringLiteral("report %1: total %2 of an input of %3").arg(i).arg(r.total).arg(total);
-        if (r.done > total)
-            return QStringLiteral("report %1: done %2 past %3").arg(i).arg(r.done).arg(total);
-        if (i > 0 && r.done < log.calls[i - 1].done)
-            return QStringLiteral("report %1: done %2 after %3")
-                .arg(i)
-                .arg(r.done)
-                .arg(log.calls[i - 1].done);
-    }
-    return {};
 }
 
 QString listed(const std::vector<uint64_t> &values)
@@ -160,10 +125,10 @@ private slots:
         QFETCH(std::vector<uint64_t>, middle);
         QFETCH(std::vector<uint64_t>, optional);
         QTemporaryDir dir;
-        reports log;
-        log.redraw = interval + 5ms;
+        timedlog log;
+        log.delay = interval + 5ms;
         QCOMPARE(run(op, input, dir, log), QV_SUCCESS);
-        QCOMPARE(wellformed(log, uint64_t(input.size())), QString());
+        QCOMPARE(log.wellformed(uint64_t(input.size())), QString());
         std::vector<uint64_t> seen;
         for (const auto &r : log.calls)
             if (r.done != 0 && r.done != uint64_t(input.size()) && (seen.empty() || seen.back() != r.done) &&
@@ -199,25 +164,33 @@ private slots:
         QFETCH(int, op);
         QFETCH(QByteArray, input);
         QTemporaryDir dir;
-        reports log;
+        timedlog log;
         QCOMPARE(run(op, input, dir, log), QV_SUCCESS);
-        QCOMPARE(wellformed(log, uint64_t(input.size())), QString());
+        QCOMPARE(log.wellformed(uint64_t(input.size())), QString());
+        // The stretch that comes closest to its bound, or passes it most.
+        using milliseconds = std::chrono::duration<double, std::milli>;
+        QString densest;
+        double worst = 0;
         const auto &calls = log.calls;
         for (size_t j = 1; j + 1 < calls.size(); ++j)
             for (size_t i = 1; i <= j; ++i) {
-                const clock::time_point from = i >= 2 ? calls[i - 2].ended : log.start;
-                const auto took = std::chrono::duration<double, std::milli>(calls[j].began - from);
-                const auto least = std::chrono::duration<double, std::milli>((j - i + 1) * closest);
-                QVERIFY2(took >= least, qPrintable(QStringLiteral("reports %1 to %2 of %3 (done %4 to %5) in "
-                                                                  "%6 ms, less than %7 ms")
-                                                       .arg(i)
-                                                       .arg(j)
-                                                       .arg(calls.size())
-                                                       .arg(calls[i].done)
-                                                       .arg(calls[j].done)
-                                                       .arg(took.count())
-                                                       .arg(least.count())));
+                const clock::time_point from = i >= 2 ? log.ended[i - 2] : log.start;
+                const milliseconds took = log.began[j] - from;
+                const milliseconds least = (j - i + 1) * closest;
+                if (least / took <= worst)
+                    continue;
+                worst = least / took;
+                densest = QStringLiteral("reports %1 to %2 of %3 (done %4 to %5) in %6 ms, bound %7 ms")
+                              .arg(i)
+                              .arg(j)
+                              .arg(calls.size())
+                              .arg(calls[i].done)
+                              .arg(calls[j].done)
+                              .arg(took.count())
+                              .arg(least.count());
             }
+        qInfo("%s", qPrintable(densest));
+        QVERIFY2(worst <= 1, qPrintable(densest));
     }
 };
 
