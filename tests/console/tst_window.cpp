@@ -425,7 +425,9 @@ void tst_window::closewhilerunning()
         QVERIFY(bool(running));
         QVERIFY(!form->close());
         QVERIFY(cancelrequested);
-        QTest::qWait(20);
+        // Whatever the close left queued, a deletion included, runs now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!form.isNull() && form->isVisible());
         TForm1::operationscope second(*form, form->Button1);
         QVERIFY(!second);
