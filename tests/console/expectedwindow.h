@@ -105,7 +105,8 @@ inline const rule *governing(const QWidget *widget, const QWidget &form)
 // the rules missing or found twice, and every widget in the window whose
 // enabled state is not the one of the control that holds it (enabled, for
 // one that no rule governs), joined by "; ". Empty when the window is as
-// expected.
+// expected. Windows of their own that the form owns, as its file dialog and
+// its boxes, are not part of it.
 inline QString mismatches(const QWidget &form, int state, phase now)
 {
     QStringList found;
@@ -114,16 +115,22 @@ inline QString mismatches(const QWidget &form, int state, phase now)
         if (count != 1)
             found << QLatin1String(each.control) + u": "_s + QString::number(count) + u" widgets"_s;
     }
-    for (const QWidget *widget : form.findChildren<QWidget *>()) {
+    const auto expected = [&form, state, now](const QWidget *widget) {
         const rule *governed = governing(widget, form);
-        const bool expected = !governed || enabled(*governed, state, now);
-        if (widget->isEnabled() == expected)
+        return !governed || enabled(*governed, state, now);
+    };
+    const auto differs = [&](const QWidget *widget) {
+        return widget != &form && widget->isEnabled() != expected(widget);
+    };
+    for (const QWidget *widget : form.findChildren<QWidget *>()) {
+        // A widget inside one that differs only follows it.
+        if (widget->window() != &form || !differs(widget) || differs(widget->parentWidget()))
             continue;
         const QString name = widget->objectName().isEmpty()
                                  ? QLatin1String(widget->metaObject()->className()) + u" in "_s +
                                        widget->parentWidget()->objectName()
                                  : widget->objectName();
-        found << name + (expected ? u" disabled"_s : u" enabled"_s);
+        found << name + (expected(widget) ? u" disabled"_s : u" enabled"_s);
     }
     return found.join(u"; "_s);
 }
