@@ -10,15 +10,35 @@ import sys
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 BOXES = {"dialog", "alert"}
 INTERACTIVE = {"push button", "toggle button", "check box", "text", "password text", "progress bar"}
+# Only ends a hang: each wait returns as soon as what it waits for is there,
+# however long the loaded machine takes to get there.
+CEILING = 60
+# A walk meets a vanished object only while a box closes or the tree
+# changes; this many in a row means the program is gone.
+RETRIES = 100
 
 
-def wait(what, seconds=30):
+def settled(walk):
+    """walk(), again from the start when an object it met went away on the
+    way (a closing box takes its nodes with it): its answer then describes
+    the tree as it is now."""
+    for attempt in range(RETRIES):
+        try:
+            return walk()
+        except GLib.GError:
+            if attempt + 1 == RETRIES:
+                raise
+    return None
+
+
+def wait(what, seconds=CEILING):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
-        found = what()
+        found = settled(what)
         if found:
             return found
         time.sleep(0.1)
@@ -37,16 +57,24 @@ def application():
 def givefocus(window):
     """What a window manager does for a window that is shown or that a box
     closed over: Xvfb has none."""
-    subprocess.run(["xdotool", "search", "--sync", "--name", "Test Qorvex DLL", "windowfocus", "--sync"],
-                   check=False, timeout=20, capture_output=True)
-    wait(lambda: window.getState().contains(pyatspi.STATE_ACTIVE), 10)
+    try:
+        subprocess.run(["xdotool", "search", "--sync", "--name", "Test Qorvex DLL", "windowfocus", "--sync"],
+                       check=False, timeout=CEILING, capture_output=True)
+    except subprocess.TimeoutExpired:
+        return
+    wait(lambda: window.getState().contains(pyatspi.STATE_ACTIVE))
 
 
-def nodes(node, depth=0):
+def walked(node, depth=0):
     yield node, depth
     for child in node:
         if child is not None:
-            yield from nodes(child, depth + 1)
+            yield from walked(child, depth + 1)
+
+
+def nodes(root):
+    """Every node under root with its depth, from one whole walk."""
+    return settled(lambda: list(walked(root)))
 
 
 def textof(node, limit=60):
@@ -74,18 +102,34 @@ def describe(node):
     return line
 
 
-def find(root, role, name):
-    for node, _ in nodes(root):
-        if node.getRoleName() == role and node.name == name:
+def find(root, role, name=None):
+    for node, _ in walked(root):
+        if node.getRoleName() == role and (name is None or node.name == name):
             return node
     return None
 
 
 def focused(root):
-    for node, _ in nodes(root):
+    for node, _ in walked(root):
         if node.getState().contains(pyatspi.STATE_FOCUSED):
             return f"{node.getRoleName()} {node.name!r}"
     return "(nothing)"
+
+
+def openbox(app):
+    return next((c for c in app if c is not None and c.getRoleName() in BOXES), None)
+
+
+def readybox(app):
+    """The open box once its button is there: its labels come with it."""
+    box = openbox(app)
+    return box if box is not None and find(box, "push button") is not None else None
+
+
+def readoutput(window):
+    """Memo2's text as (count, start), once it holds any."""
+    read = [textof(n) for n, _ in walked(window) if n.getRoleName() == "text" and n.name in ("Output", "")]
+    return next((text for text in reversed(read) if text is not None and text[0] > 0), None)
 
 
 def main():
@@ -95,40 +139,41 @@ def main():
     if app is None:
         print("atspi: the program did not appear on the accessibility bus")
         return 1
-    window = app[0]
+    window = settled(lambda: app[0])
     givefocus(window)
     print("tree:")
-    for node, depth in nodes(app):
-        print("  " * depth + describe(node))
-    unnamed = [describe(n) for n, _ in nodes(window) if n.getRoleName() in INTERACTIVE and not n.name]
+    for line in settled(lambda: ["  " * depth + describe(node) for node, depth in walked(app)]):
+        print(line)
+    unnamed = settled(lambda: [describe(n) for n, _ in walked(window)
+                               if n.getRoleName() in INTERACTIVE and not n.name])
     print(f"interactive nodes without a name: {len(unnamed)}")
-    print(f"focus at start: {focused(app)}")
-    if window.getRoleName() != "frame":
-        failures.append(f"the window is a {window.getRoleName()}, not a frame")
+    print(f"focus at start: {settled(lambda: focused(app))}")
+    if settled(window.getRoleName) != "frame":
+        failures.append(f"the window is a {settled(window.getRoleName)}, not a frame")
     if unnamed:
         failures.append(f"{len(unnamed)} unnamed interactive nodes")
 
-    button = find(window, "push button", "Ecode Memory")
+    button = settled(lambda: find(window, "push button", "Ecode Memory"))
     if button is None:
         failures.append("no push button 'Ecode Memory'")
     else:
-        button.queryAction().doAction(0)
-        box = wait(lambda: next((c for c in app if c is not None and c.getRoleName() in BOXES), None))
+        settled(lambda: button.queryAction().doAction(0))
+        box = wait(lambda: readybox(app))
         if box is None:
             failures.append("no outcome box")
         else:
-            said = [n.name for n, _ in nodes(box) if n.getRoleName() == "label" and n.name]
+            said = settled(lambda: [n.name for n, _ in walked(box) if n.getRoleName() == "label" and n.name])
             print(f"outcome box: {said!r}")
-            ok = next((n for n, _ in nodes(box) if n.getRoleName() == "push button"), None)
-            ok.queryAction().doAction(0)
-            wait(lambda: all(c is None or c.getRoleName() not in BOXES for c in app), 10)
+            settled(lambda: find(box, "push button").queryAction().doAction(0))
+            if not wait(lambda: openbox(app) is None):
+                failures.append("the outcome box did not close")
             givefocus(window)
-        outputs = [n for n, _ in nodes(window) if n.getRoleName() == "text" and n.name in ("Output", "")]
-        read = [textof(n) for n in outputs if textof(n) is not None]
-        print(f"output read after Ecode Memory: {read[-1] if read else None!r}")
-        after = wait(lambda: focused(app) if "Ecode" in focused(app) else None, 5) or focused(app)
+        read = wait(lambda: readoutput(window))
+        print(f"output read after Ecode Memory: {read!r}")
+        # Only shown, not judged: a few seconds for focus to come back.
+        after = wait(lambda: focused(app) if "Ecode" in focused(app) else None, 5) or settled(lambda: focused(app))
         print(f"focus after Ecode Memory: {after}")
-        if not any(count > 0 for count, _ in read):
+        if read is None:
             failures.append("the output cannot be read")
     for failure in failures:
         print(f"atspi: {failure}")

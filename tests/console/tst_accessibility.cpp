@@ -81,12 +81,12 @@ void tst_accessibility::everycontrolnamed()
     QStringList unnamed;
     QMap<QString, QString> seen;
     QStringList twice;
-    int found = 0;
+    QStringList reached;
     walk(of(form.get()), [&](QAccessibleInterface *node) {
         if (!interactive(node) || node->role() == QAccessible::ScrollBar)
             return;
-        ++found;
         const QString objectname = node->object() ? node->object()->objectName() : u"(no object)"_s;
+        reached << objectname;
         const QString name = node->text(QAccessible::Name);
         if (name.isEmpty())
             unnamed << objectname;
@@ -96,8 +96,12 @@ void tst_accessibility::everycontrolnamed()
     });
     QVERIFY2(unnamed.isEmpty(), qPrintable(u"unnamed: "_s + unnamed.join(u", "_s)));
     QVERIFY2(twice.isEmpty(), qPrintable(u"named twice: "_s + twice.join(u"; "_s)));
-    // Nineteen controls in the tab order and the eye.
-    QVERIFY2(found >= 20, qPrintable(QString::number(found)));
+    // The walk reaches every control of the tab order.
+    QStringList missed;
+    for (const QString &control : expectedwindow::tabnames())
+        if (!reached.contains(control))
+            missed << control;
+    QCOMPARE(missed.join(u' '), QString());
 }
 
 void tst_accessibility::names_data()

@@ -128,7 +128,9 @@ QPushButton *tst_fileoperations::button(const QString &operation) const
         return form->Button1;
     if (operation == u"delete"_s)
         return form->Button2;
-    return form->Button4;
+    if (operation == u"decode"_s)
+        return form->Button4;
+    qFatal("no file operation is named %s", qPrintable(operation));
 }
 
 void tst_fileoperations::prepare(const QString &operation)
@@ -267,16 +269,16 @@ void tst_fileoperations::busyduringcall()
     QFETCH(QString, operation);
     prepare(operation);
     fakeqorvex::next().progress = {{0, 1000}, {400, 1000}};
-    QString during;
+    QString during = u"no call"_s;
     Qt::CursorShape cursor = Qt::ArrowCursor;
     int position = -1;
     fakeqorvex::next().during = [&] {
-        during = enabledcontrols(*form);
+        during = expectedwindow::mismatches(*form, expectedwindow::callback, expectedwindow::phase::busy);
         cursor = form->cursor().shape();
         position = form->ProgressBar1->value();
     };
     QCOMPARE(run(operation).size(), 1);
-    QCOMPARE(during, u"Button3"_s);
+    QCOMPARE(during, QString());
     QCOMPARE(cursor, Qt::WaitCursor);
     QCOMPARE(position, 0);
     QCOMPARE(fakeqorvex::calls().front().cancels, (std::vector<bool>{false, false}));
@@ -312,7 +314,7 @@ void tst_fileoperations::preconditions()
     else if (change == u"plain"_s)
         writefile(file, QByteArray(400, 'x'));
     form->Memo3->addline("before");
-    const QString enabled = enabledcontrols(*form);
+    const QString enabled = expectedwindow::enabledcontrols(*form);
     const QString edit1 = form->Edit1->text();
     for (const bool cancel : {false, true}) {
         cancelrequested = cancel;
@@ -321,7 +323,7 @@ void tst_fileoperations::preconditions()
         QCOMPARE(cancelrequested, cancel);
     }
     QCOMPARE(form->Memo3->text(), QByteArray("before"));
-    QCOMPARE(enabledcontrols(*form), enabled);
+    QCOMPARE(expectedwindow::enabledcontrols(*form), enabled);
     QCOMPARE(form->Edit1->text(), edit1);
     QVERIFY(!form->testAttribute(Qt::WA_SetCursor) || form->cursor().shape() == Qt::ArrowCursor);
     QVERIFY(fakeqorvex::calls().empty());
@@ -369,7 +371,7 @@ void tst_fileoperations::confirmations()
         writefile(output, "edited by hand");
     form->Memo3->addline("before");
     cancelrequested = true;
-    const QString enabled = enabledcontrols(*form);
+    const QString enabled = expectedwindow::enabledcontrols(*form);
     const QString edit1 = form->Edit1->text();
 
     answerboxes answers;
@@ -377,7 +379,7 @@ void tst_fileoperations::confirmations()
     bool untouched = false;
     answers.whileshown = [&] {
         if (answers.boxes.back().question())
-            untouched = cancelrequested && enabledcontrols(*form) == enabled &&
+            untouched = cancelrequested && expectedwindow::enabledcontrols(*form) == enabled &&
                         form->cursor().shape() != Qt::WaitCursor && form->Edit1->text() == edit1 &&
                         form->Memo3->text() == "before" && fakeqorvex::calls().empty();
     };
@@ -397,7 +399,7 @@ void tst_fileoperations::confirmations()
     if (!runs) {
         QVERIFY(cancelrequested);
         QCOMPARE(form->Memo3->text(), QByteArray("before"));
-        QCOMPARE(enabledcontrols(*form), enabled);
+        QCOMPARE(expectedwindow::enabledcontrols(*form), enabled);
         QCOMPARE(form->Edit1->text(), edit1);
         QVERIFY(!form->testAttribute(Qt::WA_SetCursor) || form->cursor().shape() == Qt::ArrowCursor);
     }
@@ -595,12 +597,12 @@ void tst_fileoperations::errorinsidecall()
     QStringList states;
     answers.whileshown = [&] {
         if (!answers.boxes.back().question())
-            states << enabledcontrols(*form) + u' ' + QString::number(form->cursor().shape());
+            states << expectedwindow::enabledcontrols(*form) + u' ' + QString::number(form->cursor().shape());
     };
     button(operation)->click();
     QCOMPARE(answers.outcomes(), (QStringList{withmessage(shown), u"the disk caught fire"_s}));
     QCOMPARE(answers.boxes.back().icon, QMessageBox::Critical);
-    const QString idle = enabledcontrols(*form) + u' ' + QString::number(Qt::ArrowCursor);
+    const QString idle = expectedwindow::enabledcontrols(*form) + u' ' + QString::number(Qt::ArrowCursor);
     QCOMPARE(states, (QStringList{idle, idle}));
     QVERIFY(idle.contains(u"Button5"_s));
     QCOMPARE(loglines(*form).size(), prelines);
@@ -620,7 +622,7 @@ void tst_fileoperations::oneoperationatatime()
     form->Edit2->setText(path(u"victim.bin"_s));
     form->Edit3->setText(path(u"encoded.bin"_s));
     fakeqorvex::next().progress = {{0, 10}, {10, 10}};
-    QString during;
+    QString during = u"no call"_s;
     answerboxes answers;
     bool inside = false;
     fakeqorvex::next().during = [&] {
@@ -628,7 +630,7 @@ void tst_fileoperations::oneoperationatatime()
         if (std::exchange(inside, true))
             return;
         QTest::keyClicks(form->Memo1, u"typed"_s);
-        during = enabledcontrols(*form);
+        during = expectedwindow::mismatches(*form, expectedwindow::callback, expectedwindow::phase::busy);
         for (QPushButton *other : {form->Button1, form->Button2, form->Button4})
             other->click();
         form->Button1Click();
@@ -636,7 +638,7 @@ void tst_fileoperations::oneoperationatatime()
         form->Button4Click();
     };
     button(operation)->click();
-    QCOMPARE(during, u"Button3"_s);
+    QCOMPARE(during, QString());
     QCOMPARE(fakeqorvex::calls().size(), size_t{1});
     QCOMPARE(answers.outcomes().size(), 1);
     // Its own question only: Encode File's output, Edit3, exists here.

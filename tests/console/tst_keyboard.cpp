@@ -92,28 +92,30 @@ void tst_keyboard::startup()
     QCOMPARE(nameof(QApplication::focusWidget()), u"Edit1"_s);
 }
 
-// Tab walks the design's order, the eye right after the password; disabled
-// controls are passed over, so all of them are enabled here.
+// Tab walks the design's order, the eye right after the password, and
+// comes round to the first; disabled controls are passed over, so all of
+// them are enabled here.
 void tst_keyboard::taborder()
 {
-    for (const controlrule &each : controlrules(*form))
-        each.control->setEnabled(true);
-    form->Edit1->setFocus();
+    for (QWidget *widget : form->findChildren<QWidget *>())
+        widget->setEnabled(true);
+    const QStringList order = expectedwindow::tabnames();
+    auto *first = form->findChild<QWidget *>(order.front());
+    QVERIFY(first);
+    first->setFocus();
     QStringList walked;
-    for (int step = 0; step < 20; ++step) {
+    for (qsizetype step = 0; step <= order.size(); ++step) {
         walked << nameof(QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
-    QCOMPARE(walked.join(u' '),
-             u"Edit1 Edit3 Edit4 revealbutton Edit2 Button1 Button2 Button3 Button4 Memo1 "
-             u"Button5 Memo2 Button6 Button7 Button8 Memo3 CheckBox1 Button9 Button10 Edit1"_s);
+    QCOMPARE(walked, order + QStringList{order.front()});
 }
 
 void tst_keyboard::afteroperation_data()
 {
     QTest::addColumn<bool>("callback");
     QTest::addColumn<QString>("button");
-    // What the call does to the inputs: the file it works on goes away.
+    // What the call takes from the inputs: a file, or Memo1's text.
     QTest::addColumn<QString>("removed");
     QTest::addColumn<QString>("focusafter");
     struct row
@@ -125,6 +127,7 @@ void tst_keyboard::afteroperation_data()
     };
     const row rows[] = {
         {"Encode File", "Button1", "", "Button1"},
+        {"Encode File, its input gone", "Button1", "plain.bin", "Button4"},
         // Decode File writes the decoded name into Edit1, which names no file
         // yet; its own button stays.
         {"Decode File", "Button4", "", "Button4"},
@@ -132,8 +135,10 @@ void tst_keyboard::afteroperation_data()
         {"Delete File", "Button2", "", "Button2"},
         {"Delete File, the file gone", "Button2", "victim.bin", "Button10"},
         {"Encode Stream", "Button5", "", "Button5"},
+        {"Encode Stream, its text gone", "Button5", "Memo1", "Button6"},
         {"Decode Stream", "Button6", "", "Button6"},
         {"Encode Memory", "Button7", "", "Button7"},
+        {"Encode Memory, its text gone", "Button7", "Memo1", "Button8"},
         {"Decode Memory", "Button8", "", "Button8"},
     };
     for (bool callback : {true, false})
@@ -166,7 +171,9 @@ void tst_keyboard::afteroperation()
     fakeqorvex::next().during = [&] {
         focusduring = nameof(QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
-        if (!removed.isEmpty())
+        if (removed == u"Memo1"_s)
+            form->Memo1->clear();
+        else if (!removed.isEmpty())
             QVERIFY(QFile::remove(path(removed)));
     };
     answerboxes answers;
@@ -175,7 +182,7 @@ void tst_keyboard::afteroperation()
     QCOMPARE(fakeqorvex::calls().size(), size_t{1});
     QCOMPARE(focusduring, u"Form1"_s);
     QCOMPARE(nameof(QApplication::focusWidget()), focusafter);
-    QCOMPARE(form->Memo1->text(), memo1);
+    QCOMPARE(form->Memo1->text(), removed == u"Memo1"_s ? QByteArray() : memo1);
     QVERIFY(form->Memo3->text().startsWith(memo3before));
 }
 

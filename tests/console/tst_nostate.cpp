@@ -61,7 +61,8 @@ void choosenext(TOpenDialog &opener, const QString &name, QString &folder)
             }
             return false;
         };
-        if (namebox && QTest::qWaitFor(listed, 5000)) {
+        // The limit only ends a hang of the folder's listing.
+        if (namebox && QTest::qWaitFor(listed, 60000)) {
             folder = dialog->directory().canonicalPath();
             namebox->setFocus();
             namebox->clear();

@@ -38,21 +38,6 @@ QString enabledbuttons(const TForm1 &form)
     return on.join(u' ');
 }
 
-// The controls of the table with the rule it gives them.
-QList<QWidget *> withrule(const TForm1 &form, enablerule rule)
-{
-    QList<QWidget *> controls;
-    for (const controlrule &each : controlrules(form))
-        if (each.rule == rule)
-            controls << each.control;
-    return controls;
-}
-
-QList<QWidget *> alwaysenabled(const TForm1 &form)
-{
-    return withrule(form, enablerule::always);
-}
-
 // The setting as the program finds it in its environment. Windows keeps the
 // environment in UTF-16: qputenv there takes the local 8-bit code page, not
 // UTF-8, so the text goes in through the wide call.
@@ -86,7 +71,6 @@ private slots:
     void startup();
     void testtextcounts();
     void testtextlines();
-    void controltable();
     void enabledstates_data();
     void enabledstates();
     void writesrefreshatonce();
@@ -159,8 +143,8 @@ void tst_window::startup()
     QVERIFY(form.windowFlags() & Qt::WindowCloseButtonHint);
 
     QCOMPARE(enabledbuttons(form), u"3 5 7"_s);
-    for (QWidget *control : alwaysenabled(form))
-        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    using namespace expectedwindow;
+    QCOMPARE(mismatches(form, memo1text | callback, phase::idle), QString());
     QVERIFY(form.CheckBox1->isChecked());
     QVERIFY(form.Edit1->text().isEmpty() && form.Edit2->text().isEmpty() && form.Edit3->text().isEmpty());
     QVERIFY(form.Memo2->isempty() && form.Memo3->isempty());
@@ -240,26 +224,6 @@ void tst_window::testtextlines()
     QCOMPARE(line(29655), utf8of(0x4A39, 0x4A5C));
 }
 
-// The one table behind refreshcontrols, setbusy and the checks below: the
-// fifteen controls in the order they are set, each with its rule.
-void tst_window::controltable()
-{
-    TForm1 form;
-    QStringList table;
-    for (const auto &[control, rule] : controlrules(form))
-        table << control->objectName() + u' ' + QString::number(int(rule));
-    using enum enablerule;
-    const auto row = [](const char *name, enablerule rule) {
-        return QString::fromLatin1(name) + u' ' + QString::number(int(rule));
-    };
-    QCOMPARE(table, (QStringList{row("CheckBox1", always), row("Edit1", always), row("Button9", always),
-                                 row("Edit3", always), row("Button1", edit1file), row("Edit4", always),
-                                 row("Button4", edit3encoded), row("Edit2", always), row("Button10", always),
-                                 row("Button2", edit2file), row("Button5", memo1text),
-                                 row("Button6", decodeinputs), row("Button7", memo1text),
-                                 row("Button8", decodeinputs), row("Button3", callbackon)}));
-}
-
 void tst_window::enabledstates_data()
 {
     QTest::addColumn<QString>("edit1");
@@ -269,29 +233,32 @@ void tst_window::enabledstates_data()
     QTest::addColumn<QByteArray>("memo2");
     QTest::addColumn<QByteArray>("result");
     QTest::addColumn<bool>("checked");
-    QTest::addColumn<QString>("enabled");
+    // Which of the edits name what their buttons need.
+    QTest::addColumn<int>("files");
+    using expectedwindow::edit1file, expectedwindow::edit2file, expectedwindow::edit3encoded;
+    const int nofile = 0;
     const QByteArray text = "text", none;
     const QString empty;
     // clang-format off
-    QTest::newRow("nothing at all")        << empty << empty << empty << none << none << none << true << u"3"_s;
-    QTest::newRow("file to encode")        << u"plain.bin"_s << empty << empty << text << none << none << true << u"1 3 5 7"_s;
-    QTest::newRow("encoded file encodes")  << u"encoded.bin"_s << empty << empty << text << none << none << true << u"1 3 5 7"_s;
-    QTest::newRow("folder to encode")      << u"folder"_s << empty << empty << text << none << none << true << u"3 5 7"_s;
-    QTest::newRow("missing file")          << u"gone"_s << empty << empty << text << none << none << true << u"3 5 7"_s;
-    QTest::newRow("link to a file")        << u"tofile"_s << empty << empty << text << none << none << true << u"1 3 5 7"_s;
-    QTest::newRow("link to a folder")      << u"tofolder"_s << empty << empty << text << none << none << true << u"3 5 7"_s;
-    QTest::newRow("dangling link")         << u"dangling"_s << empty << empty << text << none << none << true << u"3 5 7"_s;
-    QTest::newRow("file to delete")        << empty << u"plain.bin"_s << empty << text << none << none << true << u"2 3 5 7"_s;
-    QTest::newRow("folder to delete")      << empty << u"folder"_s << empty << text << none << none << true << u"3 5 7"_s;
-    QTest::newRow("encoded file")          << empty << empty << u"encoded.bin"_s << text << none << none << true << u"3 4 5 7"_s;
-    QTest::newRow("plain file to decode")  << empty << empty << u"plain.bin"_s << text << none << none << true << u"3 5 7"_s;
-    QTest::newRow("folder to decode")      << empty << empty << u"folder"_s << text << none << none << true << u"3 5 7"_s;
-    QTest::newRow("output and result")     << empty << empty << empty << text << text << text << true << u"3 5 6 7 8"_s;
-    QTest::newRow("output, no result")     << empty << empty << empty << text << text << none << true << u"3 5 7"_s;
-    QTest::newRow("result, no output")     << empty << empty << empty << text << none << text << true << u"3 5 7"_s;
-    QTest::newRow("decode with empty text")<< empty << empty << empty << none << text << text << true << u"3 6 8"_s;
-    QTest::newRow("unchecked")             << empty << empty << empty << text << none << none << false << u"5 7"_s;
-    QTest::newRow("everything usable")     << u"plain.bin"_s << u"plain.bin"_s << u"encoded.bin"_s << text << text << text << false << u"1 2 4 5 6 7 8"_s;
+    QTest::newRow("nothing at all")        << empty << empty << empty << none << none << none << true << nofile;
+    QTest::newRow("file to encode")        << u"plain.bin"_s << empty << empty << text << none << none << true << edit1file;
+    QTest::newRow("encoded file encodes")  << u"encoded.bin"_s << empty << empty << text << none << none << true << edit1file;
+    QTest::newRow("folder to encode")      << u"folder"_s << empty << empty << text << none << none << true << nofile;
+    QTest::newRow("missing file")          << u"gone"_s << empty << empty << text << none << none << true << nofile;
+    QTest::newRow("link to a file")        << u"tofile"_s << empty << empty << text << none << none << true << edit1file;
+    QTest::newRow("link to a folder")      << u"tofolder"_s << empty << empty << text << none << none << true << nofile;
+    QTest::newRow("dangling link")         << u"dangling"_s << empty << empty << text << none << none << true << nofile;
+    QTest::newRow("file to delete")        << empty << u"plain.bin"_s << empty << text << none << none << true << edit2file;
+    QTest::newRow("folder to delete")      << empty << u"folder"_s << empty << text << none << none << true << nofile;
+    QTest::newRow("encoded file")          << empty << empty << u"encoded.bin"_s << text << none << none << true << edit3encoded;
+    QTest::newRow("plain file to decode")  << empty << empty << u"plain.bin"_s << text << none << none << true << nofile;
+    QTest::newRow("folder to decode")      << empty << empty << u"folder"_s << text << none << none << true << nofile;
+    QTest::newRow("output and result")     << empty << empty << empty << text << text << text << true << nofile;
+    QTest::newRow("output, no result")     << empty << empty << empty << text << text << none << true << nofile;
+    QTest::newRow("result, no output")     << empty << empty << empty << text << none << text << true << nofile;
+    QTest::newRow("decode with empty text")<< empty << empty << empty << none << text << text << true << nofile;
+    QTest::newRow("unchecked")             << empty << empty << empty << text << none << none << false << nofile;
+    QTest::newRow("everything usable")     << u"plain.bin"_s << u"plain.bin"_s << u"encoded.bin"_s << text << text << text << false << (edit1file | edit2file | edit3encoded);
     // clang-format on
 }
 
@@ -304,7 +271,7 @@ void tst_window::enabledstates()
     QFETCH(QByteArray, memo2);
     QFETCH(QByteArray, result);
     QFETCH(bool, checked);
-    QFETCH(QString, enabled);
+    QFETCH(int, files);
     const QStringList linknames{u"tofile"_s, u"tofolder"_s, u"dangling"_s};
     if (!links && linknames.contains(edit1))
         QSKIP(nosymboliclinks);
@@ -320,9 +287,10 @@ void tst_window::enabledstates()
     form->CheckBox1->setChecked(checked);
     resultbuffer = result;
     form->refreshcontrols();
-    QCOMPARE(enabledbuttons(*form), enabled);
-    for (QWidget *control : alwaysenabled(*form))
-        QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
+    using namespace expectedwindow;
+    const int state = files | (memo1.isEmpty() ? none : memo1text) | (memo2.isEmpty() ? none : memo2text) |
+                      (result.isEmpty() ? none : expectedwindow::result) | (checked ? callback : none);
+    QCOMPARE(mismatches(*form, state, phase::idle), QString());
 }
 
 // Writing a text raises its change, which refreshes at once; Edit4 and Memo3
@@ -360,12 +328,9 @@ void tst_window::busylock()
     for (const bool checked : {true, false}) {
         form.CheckBox1->setChecked(checked);
         form.setbusy();
-        for (const auto &[control, rule] : controlrules(form))
-            if (rule != enablerule::callbackon)
-                QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
-        QCOMPARE(form.Button3->isEnabled(), checked);
+        using namespace expectedwindow;
+        QCOMPARE(mismatches(form, checked ? callback : none, phase::busy), QString());
         QCOMPARE(form.CheckBox1->isChecked(), checked);
-        QVERIFY(form.Memo1->isEnabled() && form.Memo2->isEnabled() && form.Memo3->isEnabled());
 
         // An edit made while the call runs must not offer a second operation.
         QTest::keyClicks(form.Memo1, u"typed"_s);
@@ -460,7 +425,9 @@ void tst_window::closewhilerunning()
         QVERIFY(bool(running));
         QVERIFY(!form->close());
         QVERIFY(cancelrequested);
-        QTest::qWait(20);
+        // Whatever the close left queued, a deletion included, runs now.
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(!form.isNull() && form->isVisible());
         TForm1::operationscope second(*form, form->Button1);
         QVERIFY(!second);

@@ -267,7 +267,8 @@ void tst_windowfiles::realdialog()
             }
             return false;
         };
-        listed = QTest::qWaitFor(shows, 5000);
+        // The limit only ends a hang of the folder's listing.
+        listed = QTest::qWaitFor(shows, 60000);
         // As a user does: type the name into the focused name box, press Enter.
         if (QWidget *namebox = dialog->focusWidget()) {
             QTest::keyClicks(namebox, u"README"_s);
@@ -431,17 +432,19 @@ void tst_windowfiles::isv4kfileheldelsewhere()
     QVERIFY(form.isv4kfile(toutf16(file)));
 #else
     QProcess holder;
-    // The lock lives on the holder's own descriptor, so ending it releases the lock.
-    holder.start(u"sh"_s,
-                 {u"-c"_s, u"exec 9<\"$0\" && flock --exclusive 9 && echo held && exec sleep 60"_s, file});
-    QVERIFY(holder.waitForReadyRead(10000));
+    // The lock lives on the holder's own descriptor, so ending it releases
+    // the lock; it holds it until it is ended, however long the checks take.
+    holder.start(
+        u"sh"_s,
+        {u"-c"_s, u"exec 9<\"$0\" && flock --exclusive 9 && echo held && exec cat >/dev/null"_s, file});
+    QVERIFY(holder.waitForReadyRead(60000));
     QCOMPARE(holder.readLine(), QByteArray("held\n"));
     QVERIFY(!form.isv4kfile(toutf16(file)));
     form.Edit3->setText(file);
     QVERIFY(!form.Button4->isEnabled());
 
     holder.kill();
-    QVERIFY(holder.waitForFinished(10000));
+    QVERIFY(holder.waitForFinished(60000));
     QVERIFY(form.isv4kfile(toutf16(file)));
 #endif
 }

@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the window's tests share: a clock they set, a shown window, the
-// window idle as a test starts, the outcome text of a code, and the controls
-// the enabled-state table sets.
+// window idle as a test starts and the outcome text of a code.
 #pragma once
 
 #include "Test1.h"
-#include "Test1controls.h"
 #include "Test1frame.h"
 #include "Test1state.h"
+#include "expectedwindow.h"
 #include "fakeqorvex.h"
 #include "memo.h"
 #include "platform.h"
@@ -16,7 +15,6 @@
 
 #include <QCheckBox>
 #include <QLocale>
-#include <QStringList>
 #include <memory>
 
 // The operations' clock while it lives: time stands still until the test
@@ -67,14 +65,4 @@ inline void idlewindow(TForm1 &form)
     form.Memo2->clear();
     form.Memo3->clear();
     form.refreshcontrols();
-}
-
-// The controls of the enabled-state table that are enabled now, by name.
-inline QString enabledcontrols(const TForm1 &form)
-{
-    QStringList on;
-    for (const controlrule &each : controlrules(form))
-        if (each.control->isEnabled())
-            on << each.control->objectName();
-    return on.join(u' ');
 }
