@@ -36,6 +36,20 @@ serverpid() {
   return 1
 }
 
+# The wine processes of the prefix, its server's included: wine's own
+# programs with the prefix in their environment.
+prefixprograms() {
+  local environ p
+  for environ in /proc/[0-9]*/environ; do
+    p=${environ#/proc/} p=${p%/environ}
+    case $(readlink "/proc/$p/exe" 2>/dev/null) in
+    "$(dirname "$(realpath "$wine")")"/*) ;;
+    *) continue ;;
+    esac
+    tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "WINEPREFIX=$prefix" && echo "$p"
+  done
+}
+
 # A server that ended can stay a zombie: it has no folder then.
 alive() { [ "$(readlink "/proc/$1/cwd" 2>/dev/null)" != "" ]; }
 
@@ -125,7 +139,18 @@ start)
   }
   ;;
 stop)
+  # The server goes with every program on it, wine's services and devices
+  # among them, before the prefix may be removed. Those programs keep
+  # running a while after their server has gone.
   "$wineserver" -k 2>/dev/null || true
+  for _ in $(seq 1 100); do
+    [ -z "$(prefixprograms)" ] && exit 0
+    sleep 0.1
+  done
+  echo "winerun: wine programs of $prefix still running 10 s after their server was ended, now killed:"
+  prefixprograms | while read -r p; do echo "  $p $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline")"; done
+  kill -KILL $(prefixprograms) 2>/dev/null
+  exit 1
   ;;
 server)
   serverpid
