@@ -39,14 +39,11 @@ serverpid() {
 # The wine processes of the prefix, its server's included: wine's own
 # programs with the prefix in their environment.
 prefixprograms() {
-  local environ p
-  for environ in /proc/[0-9]*/environ; do
+  local environ p winedir
+  winedir=$(dirname "$(realpath "$wine")")
+  for environ in $(grep -lsxzF "WINEPREFIX=$prefix" /proc/[0-9]*/environ); do
     p=${environ#/proc/} p=${p%/environ}
-    case $(readlink "/proc/$p/exe" 2>/dev/null) in
-    "$(dirname "$(realpath "$wine")")"/*) ;;
-    *) continue ;;
-    esac
-    tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "WINEPREFIX=$prefix" && echo "$p"
+    case $(readlink "/proc/$p/exe") in "$winedir"/*) echo "$p" ;; esac
   done
 }
 
@@ -140,17 +137,26 @@ start)
   ;;
 stop)
   # The server goes with every program on it, wine's services and devices
-  # among them, before the prefix may be removed. Those programs keep
-  # running a while after their server has gone.
+  # among them, before the prefix may be removed. Programs whose server
+  # went down earlier (a crash, a test's kill) stay up with no server for
+  # good: they are ended here too.
   "$wineserver" -k 2>/dev/null || true
-  for _ in $(seq 1 100); do
-    [ -z "$(prefixprograms)" ] && exit 0
+  SECONDS=0
+  while serverpid >/dev/null; do
+    [ "$SECONDS" -lt 10 ] || { echo "winerun: the wine server of $prefix still up 10 s after -k"; exit 1; }
     sleep 0.1
   done
-  echo "winerun: wine programs of $prefix still running 10 s after their server was ended, now killed:"
-  prefixprograms | while read -r p; do echo "  $p $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline")"; done
-  kill -KILL $(prefixprograms) 2>/dev/null
-  exit 1
+  left=$(prefixprograms)
+  if [ -n "$left" ]; then
+    echo "winerun: wine programs of $prefix left without a server, now ended:"
+    for p in $left; do echo "  $p $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline")"; done
+    kill -KILL $left 2>/dev/null
+  fi
+  SECONDS=0
+  while [ -n "$(prefixprograms)" ]; do
+    [ "$SECONDS" -lt 10 ] || { echo "winerun: wine programs of $prefix still running 10 s after a kill"; exit 1; }
+    sleep 0.1
+  done
   ;;
 server)
   serverpid
