@@ -38,18 +38,20 @@ parent() {
 # The run's processes, but for this script, its own children and the
 # processes it runs in (test.sh, the shell that started it).
 processes() {
-  local environ p q
-  for environ in /proc/[0-9]*/environ; do
+  local environ p q command
+  # A zombie's environment is empty: it holds nothing.
+  for environ in $(grep -lsxzF "TESTBENCH_RUN=$TESTBENCH_RUN" /proc/[0-9]*/environ); do
     p=${environ#/proc/} p=${p%/environ}
-    # Ended meanwhile, or a zombie, which holds nothing.
-    tr '\0' '\n' 2>/dev/null <"$environ" | grep -qxF "TESTBENCH_RUN=$TESTBENCH_RUN" || continue
     q=$p
     while [ -n "$q" ] && [ "$q" -gt 1 ] && [ "$q" != $$ ]; do q=$(parent "$q"); done
     [ "$q" = $$ ] && continue
     q=$$
     while [ -n "$q" ] && [ "$q" -gt 1 ] && [ "$q" != "$p" ]; do q=$(parent "$q"); done
     [ "$q" = "$p" ] && continue
-    echo "$p $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline")"
+    # A process that is ending has given back its memory, and its command
+    # line with it.
+    command=$(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline") && [ -n "$command" ] || continue
+    echo "$p $command"
   done
 }
 
