@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The wine server of the tests' prefix (WINEPREFIX, else ~/.wine), and the
-# test programs run on it.
+# The wine server of the tests' prefix, WINEPREFIX, and the test programs
+# run on it. Each test has a home of its own, so ~/.wine is no prefix to
+# share.
 #
 # Debian's wineserver ends the moment the last program of a prefix ends
 # (-p0), and a program that connects while it goes down is cut short with
@@ -19,7 +20,7 @@ set -uo pipefail
 wine=$1 mode=$2
 shift 2
 wineserver=$(dirname "$wine")/wineserver
-prefix=${WINEPREFIX:-$HOME/.wine}
+prefix=${WINEPREFIX:?winerun: WINEPREFIX names no wine prefix for the tests (scripts/test.sh makes one)}
 log=$prefix/wineserver.log
 
 # A prefix's server works in a folder named after the prefix's device and
