@@ -61,7 +61,9 @@ start)
   ;;
 check)
   failed=0
-  changed=$(diff "$snapshot" <(home) | sed -n 's/^[<>] [^ ]* [^ ]* [^ ]* //p' | sort -u) || true
+  # The folders that hold the cache are the cache's, made with it.
+  changed=$(diff "$snapshot" <(home) | sed -n 's/^[<>] [^ ]* [^ ]* [^ ]* //p' | sort -u |
+    while IFS= read -r path; do [[ $kept == "$path"/* ]] || printf '%s\n' "$path"; done) || true
   if [ -n "$changed" ]; then
     echo "leftovers: the run wrote into the home, $HOME (added, changed or removed):"
     sed 's/^/  /' <<<"$changed"
