@@ -9,12 +9,6 @@ cd "$(dirname "$0")/.."
 export TESTBENCH_RUN="testbench-test-$$-$(date +%s%N)"
 home=$(mktemp)
 bash scripts/leftovers.sh start "$home"
-bash scripts/setup.sh all
-
-# Every C++ file of the tree as .clang-format has it.
-git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
-
-jobs=$(nproc)
 # The Windows build's tests run under wine64 in a prefix of their own, made
 # by their first test and removed at the end.
 winetemp=$(mktemp -d)
@@ -34,6 +28,13 @@ finish() {
   exit "$code"
 }
 trap finish EXIT
+
+bash scripts/setup.sh all
+
+# Every C++ file of the tree as .clang-format has it.
+git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
+
+jobs=$(nproc)
 
 for preset in default asan fuzz windows; do
   echo "=== $preset ==="
