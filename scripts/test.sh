@@ -3,17 +3,38 @@
 # Sets everything up, builds every configuration and runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# Every process of the run carries this mark, by which scripts/leftovers.sh
+# finds those still alive at the end; it also compares the home with how
+# it was now.
+export TESTBENCH_RUN="testbench-test-$$-$(date +%s%N)"
+home=$(mktemp)
+bash scripts/leftovers.sh start "$home"
+# The Windows build's tests run under wine64 in a prefix of their own, made
+# by their first test and removed at the end.
+winetemp=$(mktemp -d)
+export WINEPREFIX="$winetemp/prefix" WINEDEBUG=-all
+# However the run ends: the wine servers of the prefixes of the tests
+# (qvcheck's has its own) ended with their programs before the prefix goes,
+# then what the run left looked for.
+finish() {
+  local code=$? prefix
+  for prefix in "$WINEPREFIX" build/windows/tests/qvcheck/wine; do
+    [ -d "$prefix" ] || continue
+    WINEPREFIX=$(realpath "$prefix") bash tests/windows/winerun.sh /usr/lib/wine/wine64 stop || code=1
+  done
+  rm -rf "$winetemp"
+  bash scripts/leftovers.sh check "$home" || code=1
+  rm -f "$home"
+  exit "$code"
+}
+trap finish EXIT
+
 bash scripts/setup.sh all
 
 # Every C++ file of the tree as .clang-format has it.
 git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 
 jobs=$(nproc)
-# The Windows build's tests run under wine64 in a prefix of their own, made
-# by their first test and removed at the end.
-winetemp=$(mktemp -d)
-export WINEPREFIX="$winetemp/prefix" WINEDEBUG=-all
-trap '/usr/lib/wine/wineserver -k 2>/dev/null || true; rm -rf "$winetemp"' EXIT
 
 for preset in default asan fuzz windows; do
   echo "=== $preset ==="

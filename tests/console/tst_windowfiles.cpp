@@ -18,6 +18,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -149,6 +150,9 @@ bool tst_windowfiles::lockablebyothers(const QString &file)
 
 void tst_windowfiles::initTestCase()
 {
+    // Qt's file dialog keeps its history in Qt's own settings: the test
+    // folders' copy of them, not the user's.
+    QStandardPaths::setTestModeEnabled(true);
     QVERIFY(dir.isValid());
 }
 

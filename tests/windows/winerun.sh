@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The wine server of the tests' prefix (WINEPREFIX, else ~/.wine), and the
-# test programs run on it.
+# The wine server of the tests' prefix, WINEPREFIX, and the test programs
+# run on it. Each test has a home of its own, so ~/.wine is no prefix to
+# share.
 #
 # Debian's wineserver ends the moment the last program of a prefix ends
 # (-p0), and a program that connects while it goes down is cut short with
@@ -19,7 +20,7 @@ set -uo pipefail
 wine=$1 mode=$2
 shift 2
 wineserver=$(dirname "$wine")/wineserver
-prefix=${WINEPREFIX:-$HOME/.wine}
+prefix=${WINEPREFIX:?winerun: WINEPREFIX names no wine prefix for the tests (scripts/test.sh makes one)}
 log=$prefix/wineserver.log
 
 # A prefix's server works in a folder named after the prefix's device and
@@ -34,6 +35,17 @@ serverpid() {
     fi
   done
   return 1
+}
+
+# The wine processes of the prefix, its server's included: wine's own
+# programs with the prefix in their environment.
+prefixprograms() {
+  local environ p winedir
+  winedir=$(dirname "$(realpath "$wine")")
+  for environ in $(grep -lsxzF "WINEPREFIX=$prefix" /proc/[0-9]*/environ); do
+    p=${environ#/proc/} p=${p%/environ}
+    case $(readlink "/proc/$p/exe") in "$winedir"/*) echo "$p" ;; esac
+  done
 }
 
 # A server that ended can stay a zombie: it has no folder then.
@@ -125,7 +137,27 @@ start)
   }
   ;;
 stop)
+  # The server goes with every program on it, wine's services and devices
+  # among them, before the prefix may be removed. Programs whose server
+  # went down earlier (a crash, a test's kill) stay up with no server for
+  # good: they are ended here too.
   "$wineserver" -k 2>/dev/null || true
+  SECONDS=0
+  while serverpid >/dev/null; do
+    [ "$SECONDS" -lt 10 ] || { echo "winerun: the wine server of $prefix still up 10 s after -k"; exit 1; }
+    sleep 0.1
+  done
+  left=$(prefixprograms)
+  if [ -n "$left" ]; then
+    echo "winerun: wine programs of $prefix left without a server, now ended:"
+    for p in $left; do echo "  $p $(tr '\0' ' ' 2>/dev/null <"/proc/$p/cmdline")"; done
+    kill -KILL $left 2>/dev/null
+  fi
+  SECONDS=0
+  while [ -n "$(prefixprograms)" ]; do
+    [ "$SECONDS" -lt 10 ] || { echo "winerun: wine programs of $prefix still running 10 s after a kill"; exit 1; }
+    sleep 0.1
+  done
   ;;
 server)
   serverpid
