@@ -62,10 +62,10 @@ observation cancelled(context &c, qv::entrypoint op, moment when)
     if (op == entrypoint::encodefile_qv || op == entrypoint::decodefile_qv)
         writefile(c.file("destination"), previous);
     const bytes &input = samplefor(c, op);
-    const auto start = std::chrono::steady_clock::now();
     const callresult result = invoke(c, op, input, record.callback());
+    // The call alone, its input's making and its progress calls left out.
     const auto worked = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start - record.delay * record.calls.size());
+        std::chrono::duration<double>(result.seconds) - record.incalls);
 
     const bool asked =
         std::any_of(record.calls.begin(), record.calls.end(), [](auto &k) { return k.cancelled; });

@@ -86,6 +86,7 @@ qv_progress progressrecord::callback()
     current = this;
     caller = std::this_thread::get_id();
     return [](uint64_t done, uint64_t total, qv_bool *cancel) {
+        const auto entered = std::chrono::steady_clock::now();
         progressrecord &record = *current;
         const bool stop = record.cancelwhen && record.cancelwhen(done, total);
         record.calls.push_back({done, total, stop});
@@ -96,6 +97,7 @@ qv_progress progressrecord::callback()
         if (record.delay.count() > 0)
             std::this_thread::sleep_for(record.delay);
         *cancel = stop ? 1 : 0;
+        record.incalls += std::chrono::steady_clock::now() - entered;
     };
 }
 

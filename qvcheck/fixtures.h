@@ -63,6 +63,9 @@ struct progressrecord
     std::function<void(uint64_t done, uint64_t total)> during;
     // Whether a call came on a thread other than the one that made the record's callback.
     bool otherthread = false;
+    // The time spent in the calls, measured: a loaded machine oversleeps
+    // the delay, which is not the library's work.
+    std::chrono::steady_clock::duration incalls{};
 
     qv_progress callback();
     std::thread::id caller;

@@ -329,6 +329,42 @@ private:
     size_t batches = 0;
 };
 
+// The run's inputs one after another: the structural mutations in their
+// fixed order, then random ones from the seed. The same for one seed
+// whatever the machine's speed, since nothing here looks at a clock.
+class inputmaker
+{
+public:
+    inputmaker(const library &lib, const fuzzer &f, uint64_t seed)
+        : lib(lib), f(f), fixed(structural(f.encodings(), f.format())), random(seed)
+    {
+    }
+
+    sample next()
+    {
+        for (;;) {
+            sample s = made < fixed.size() ? fixed[made++]() : mutated(f.encodings(), f.format(), random);
+            // A mutation that gave back an encoding unchanged must decode;
+            // one input made twice (a cut to 0 of every seed) runs once.
+            if (!f.isseed(s) && lib.has(entrypointof(s.to)) &&
+                seen.insert(std::string(suffixof(s.to)) + hexhash(s.data)).second)
+                return s;
+        }
+    }
+
+    // How many of the structural mutations were made, of how many.
+    size_t structuraldone() const { return std::min(made, fixed.size()); }
+    size_t structuraltotal() const { return fixed.size(); }
+
+private:
+    const library &lib;
+    const fuzzer &f;
+    const std::vector<std::function<sample()>> fixed;
+    generator random;
+    size_t made = 0;
+    std::set<std::string> seen;
+};
+
 std::string replaycommand(const fuzzsettings &how, const std::filesystem::path &saved)
 {
     // The encodings were made under the run's password; another one would
@@ -365,14 +401,23 @@ void showprogress(double seconds, size_t tried, size_t failures)
     write(stdout, text);
 }
 
+// The run's limits as its first line names them.
+std::string budget(const fuzzsettings &how)
+{
+    const std::string seconds = how.seconds ? "for " + std::to_string(*how.seconds) + " s" : "";
+    if (!how.inputs)
+        return seconds;
+    return std::to_string(*how.inputs) + " inputs" +
+           (seconds.empty() ? "" : " or " + seconds + ", whichever ends first");
+}
+
 } // namespace
 
 int fuzz(const library &lib, const fuzzsettings &how)
 {
     const auto start = clock::now();
-    const auto deadline = start + std::chrono::seconds(how.seconds);
-    write(stdout, "fuzz for " + std::to_string(how.seconds) + " s, seed " + std::to_string(how.seed) +
-                      " (--seed " + std::to_string(how.seed) + " repeats the run's inputs)\n");
+    write(stdout, "fuzz " + budget(how) + ", seed " + std::to_string(how.seed) + " (--seed " +
+                      std::to_string(how.seed) + " repeats the run's inputs)\n");
     fuzzer f(lib, how);
     if (const std::string why = f.seed(); !why.empty()) {
         write(stdout, "cannot start: " + why + "\n");
@@ -391,25 +436,20 @@ int fuzz(const library &lib, const fuzzsettings &how)
                       std::to_string(kinds[target::memory]) + " memory encodings in " + elapsed(start) +
                       " s; " + layout + ", " + std::to_string(seen.fields.size()) + " fields\n");
 
-    const std::vector<std::function<sample()>> fixed = structural(f.encodings(), seen);
-    generator random(how.seed);
-    size_t next = 0, tried = 0, failures = 0;
+    inputmaker maker(lib, f, how.seed);
+    const uint64_t budgeted = how.inputs.value_or(UINT64_MAX);
+    const auto deadline = how.seconds ? start + std::chrono::seconds(*how.seconds) : clock::time_point::max();
+    size_t tried = 0, failures = 0;
     std::map<target, size_t> perkind, failedkind;
     std::map<target, std::string> firstfailure;
-    std::set<std::string> made;
     const auto fuzzstart = clock::now();
     auto lastshown = fuzzstart;
-    // One batch at least, however long the start took.
+    // One batch at least, however long the start took; the last one holds
+    // what is left of the count.
     do {
         std::vector<sample> inputs;
-        while (inputs.size() < batchsize) {
-            sample s = next < fixed.size() ? fixed[next++]() : mutated(f.encodings(), seen, random);
-            // A mutation that gave back an encoding unchanged must decode;
-            // one input made twice (a cut to 0 of every seed) runs once.
-            if (!f.isseed(s) && lib.has(entrypointof(s.to)) &&
-                made.insert(std::string(suffixof(s.to)) + hexhash(s.data)).second)
-                inputs.push_back(std::move(s));
-        }
+        while (inputs.size() < std::min<uint64_t>(batchsize, budgeted - tried))
+            inputs.push_back(maker.next());
         const std::vector<std::string> verdicts = f.run(inputs);
         for (size_t i = 0; i < inputs.size(); ++i) {
             ++tried;
@@ -439,7 +479,7 @@ int fuzz(const library &lib, const fuzzsettings &how)
             lastshown = clock::now();
             showprogress(std::chrono::duration<double>(lastshown - fuzzstart).count(), tried, failures);
         }
-    } while (clock::now() < deadline);
+    } while (tried < budgeted && clock::now() < deadline);
     if (how.showprogress)
         write(stdout, "\r" + std::string(60, ' ') + "\r");
     const double seconds = std::chrono::duration<double>(clock::now() - fuzzstart).count();
@@ -448,8 +488,8 @@ int fuzz(const library &lib, const fuzzsettings &how)
                   "%zu inputs in %.1f s, %.1f execs/s (decodefile_qv %zu, decodeStream_qv %zu, "
                   "decodeMemory_qv %zu; %zu of %zu structural), %zu failed\n",
                   tried, seconds, seconds > 0 ? double(tried) / seconds : 0.0, perkind[target::file],
-                  perkind[target::stream], perkind[target::memory], std::min(next, fixed.size()),
-                  fixed.size(), failures);
+                  perkind[target::stream], perkind[target::memory], maker.structuraldone(),
+                  maker.structuraltotal(), failures);
     write(stdout, summary);
     if (failures > 0)
         write(stdout, "failing inputs saved in " + utf8(how.findings) + "\n");
@@ -509,7 +549,8 @@ int replay(const library &lib, const std::filesystem::path &input, const fuzzset
 int runfuzz(const library &lib, const settings &s, const std::filesystem::path &scratch)
 {
     fuzzsettings how;
-    how.seconds = s.fuzzseconds.value_or(0);
+    how.seconds = s.fuzzseconds;
+    how.inputs = s.fuzzinputs;
     how.seed = s.seed ? *s.seed : std::random_device()();
     how.scratch = scratch;
     how.findings = s.findings;

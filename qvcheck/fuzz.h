@@ -19,7 +19,10 @@ namespace qvcheck {
 
 struct fuzzsettings
 {
-    unsigned seconds = 60;
+    // The run ends at whichever of the two comes first; one at least is set.
+    // The count leaves out the library's own encodings, made first in full.
+    std::optional<unsigned> seconds;
+    std::optional<uint64_t> inputs;
     uint64_t seed = 0;
     std::filesystem::path scratch;
     // Where failing inputs are saved, made at the first one.

@@ -158,7 +158,7 @@ int main(int argc, char **argv)
         return 2;
     }
     std::error_code ignored;
-    if (s->fuzzseconds || s->replay) {
+    if (fuzzes(*s)) {
         const int rc = runfuzz(lib, *s, how.scratch);
         std::filesystem::remove_all(how.scratch, ignored);
         return rc;

@@ -13,7 +13,8 @@ namespace qvcheck {
 const char *const usage =
     "usage: qvcheck [options] LIBRARY\n"
     "       qvcheck --compare OLD [options] NEW\n"
-    "       qvcheck --fuzz SECONDS [--seed N] [--findings DIR] LIBRARY\n"
+    "       qvcheck --fuzz SECONDS [--inputs N] [--seed N] [--findings DIR] LIBRARY\n"
+    "       qvcheck --inputs N [--seed N] [--findings DIR] LIBRARY\n"
     "       qvcheck --replay FILE LIBRARY\n"
     "Checks the library file LIBRARY (libqorvex.so.1, qorvex.dll) against what qorvex.h promises.\n"
     "With --compare, NEW against the build OLD: each decodes what the other encoded, every case runs on\n"
@@ -30,6 +31,9 @@ const char *const usage =
     "                    0 for never)\n"
     "  --junit FILE      write the results (with --fuzz, one case a decoder) as JUnit XML to FILE\n"
     "  --fuzz SECONDS    feed the decoders damaged encodings for SECONDS instead of the cases\n"
+    "  --inputs N        the same for N inputs, after the library's own encodings, which are made first\n"
+    "                    in full: one --seed gives the same inputs in the same order on any machine\n"
+    "                    (with --fuzz, whichever ends first)\n"
     "  --seed N          the fuzzer's mutations of an earlier run again (default: a new seed)\n"
     "  --findings DIR    where the fuzzer saves failing inputs (default: qvcheck-findings)\n"
     "  --replay FILE     one input that the fuzzer saved, through the same check\n"
@@ -71,6 +75,11 @@ std::vector<std::string> tablearguments(const settings &s)
     return out;
 }
 
+bool fuzzes(const settings &s)
+{
+    return s.fuzzseconds || s.fuzzinputs || s.replay;
+}
+
 std::optional<settings> parse(const std::vector<std::string> &arguments, std::string &error)
 {
     settings s;
@@ -85,10 +94,10 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
         const bool valued = option == "--password" || option == "--scratch" || option == "--only" ||
                             option == "--junit" || option == "--large" || option == "--case-seconds" ||
                             option == "--compare" || option == "--runs" || option == "--slower-than" ||
-                            option == "--fuzz" || option == "--seed" || option == "--findings" ||
-                            option == "--replay" || option == fuzzseedsoption || option == fuzzbatchoption ||
-                            option == runcaseoption || option == casefolderoption ||
-                            option == comparetaskoption;
+                            option == "--fuzz" || option == "--inputs" || option == "--seed" ||
+                            option == "--findings" || option == "--replay" || option == fuzzseedsoption ||
+                            option == fuzzbatchoption || option == runcaseoption ||
+                            option == casefolderoption || option == comparetaskoption;
         if (valued && !value && i + 1 < arguments.size())
             value = arguments[++i];
         if (valued && !value) {
@@ -141,6 +150,13 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
                 return std::nullopt;
             }
             s.fuzzseconds = seconds;
+        } else if (option == "--inputs") {
+            unsigned inputs = 0;
+            if (!whole(*value, 1, 1000000000, inputs)) {
+                error = "--inputs takes a whole number of inputs from 1 to 1000000000, not " + *value;
+                return std::nullopt;
+            }
+            s.fuzzinputs = inputs;
         } else if (option == "--seed") {
             uint64_t seed = 0;
             const char *end = value->data() + value->size();

@@ -26,9 +26,11 @@ struct settings
     std::optional<std::filesystem::path> compareold;
     unsigned runs = 5;
     double slowerthan = 0.9;
-    // --fuzz SECONDS, or --replay FILE, with the seed of the mutations
-    // and the folder of the failing inputs.
+    // --fuzz SECONDS and --inputs N, either or both (whichever ends
+    // first), or --replay FILE, with the seed of the mutations and the
+    // folder of the failing inputs.
     std::optional<unsigned> fuzzseconds;
+    std::optional<unsigned> fuzzinputs;
     std::optional<std::filesystem::path> replay;
     std::optional<uint64_t> seed;
     std::filesystem::path findings = "qvcheck-findings";
@@ -42,6 +44,9 @@ struct settings
 
 // The options that make a child's table the same as its parent's.
 std::vector<std::string> tablearguments(const settings &s);
+
+// Whether the command line asks for the fuzzer rather than the cases.
+bool fuzzes(const settings &s);
 
 extern const char *const usage;
 

@@ -230,39 +230,138 @@ uint64_t s_calls = 0, s_lastdone = 0;
     s_callback(done, total, cancel);
 }
 
-[[maybe_unused]] qv_progress progressfor(qv_progress callback)
+// BROKEN_CANCELIGNORED: a cancel is noted but not obeyed: the call does
+// all its work, writes its output, and only then answers QV_CANCELLED.
+bool s_cancelasked = false;
+
+[[maybe_unused]] void ignorecancel(uint64_t done, uint64_t total, qv_bool *cancel)
 {
-#if defined(BROKEN_PROGRESSBACK)
-    if (callback) {
-        s_callback = callback;
-        s_calls = 0;
-        return backonce;
-    }
-#endif
-    return callback;
+    s_callback(done, total, cancel);
+    s_cancelasked = s_cancelasked || *cancel;
+    *cancel = 0;
 }
 
-// BROKEN_COARSEDELETE, which breaks nothing: its delete reports only at
-// the ends, as one that overwrites in 64 MiB pieces does for a small file.
-qv_progress s_ends = nullptr;
+// BROKEN_PROGRESSSHORT: the report at the total is left out, so that the
+// last one stops short of it.
+[[maybe_unused]] void shortofend(uint64_t done, uint64_t total, qv_bool *cancel)
+{
+    if (done > 0 && done == total)
+        *cancel = 0;
+    else
+        s_callback(done, total, cancel);
+}
+
+[[maybe_unused]] qv_progress progressfor(qv_progress callback)
+{
+    s_cancelasked = false;
+    if (!callback)
+        return callback;
+    s_callback = callback;
+#if defined(BROKEN_PROGRESSBACK)
+    s_calls = 0;
+    return backonce;
+#elif defined(BROKEN_CANCELIGNORED)
+    return ignorecancel;
+#elif defined(BROKEN_PROGRESSSHORT)
+    return shortofend;
+#else
+    return callback;
+#endif
+}
+
+// BROKEN_COARSEDELETE, which breaks nothing: its delete reports at the
+// ends, and between them only once it has worked 30 ms, the header's
+// interval, its callback's time left out: as one that overwrites in 64 MiB
+// pieces does for a small file. The middle report that it owes comes at
+// the latest just before the last, so that it conforms however fast the
+// machine runs.
+struct coarsereports
+{
+    using clock = std::chrono::steady_clock;
+    qv_progress callback = nullptr;
+    clock::time_point start;
+    clock::duration incallback{};
+    uint64_t lastmiddle = 0;
+    bool middlegiven = false;
+
+    bool owed() const { return clock::now() - start - incallback >= std::chrono::milliseconds(30); }
+    void call(uint64_t done, uint64_t total, qv_bool *cancel)
+    {
+        const auto before = clock::now();
+        callback(done, total, cancel);
+        incallback += clock::now() - before;
+    }
+};
+coarsereports s_coarse;
 
 [[maybe_unused]] void endsonly(uint64_t done, uint64_t total, qv_bool *cancel)
 {
-    if (done == 0 || done == total)
-        s_ends(done, total, cancel);
-    else
-        *cancel = 0;
+    coarsereports &c = s_coarse;
+    *cancel = 0;
+    if (done > 0 && done < total) {
+        c.lastmiddle = done;
+        if (!c.owed())
+            return;
+    } else if (done == total && !c.middlegiven && c.lastmiddle > 0 && c.owed()) {
+        c.call(c.lastmiddle, total, cancel);
+        c.middlegiven = true;
+        if (*cancel)
+            return;
+    }
+    c.middlegiven = c.middlegiven || (done > 0 && done < total);
+    c.call(done, total, cancel);
 }
 
 [[maybe_unused]] qv_progress deleteprogress(qv_progress callback)
 {
 #if defined(BROKEN_COARSEDELETE)
     if (callback) {
-        s_ends = callback;
+        s_coarse = {callback, coarsereports::clock::now(), {}, 0, false};
         return endsonly;
     }
 #endif
     return progressfor(callback);
+}
+
+// BROKEN_SHALLOWMEMORY: the memory pair's byte 0 under a fixed keystream,
+// and every other byte XORed with a keystream that only byte 0 chooses: a
+// change at byte 0 reaches every byte, one later reaches only itself.
+[[maybe_unused]] void shallowmemory(bool encodes, const uint8_t *input, uint8_t *output, uint32_t length,
+                                    const char16_t *password)
+{
+    if (length == 0)
+        return;
+    bytes chooser(size_t(length) + 1, 0), fixed(size_t(length) + 1), stream(size_t(length) + 1);
+    real().encodeMemory_qv(chooser.data(), fixed.data(), length, password, nullptr);
+    output[0] = input[0] ^ fixed[0];
+    chooser[0] = encodes ? input[0] : output[0];
+    real().encodeMemory_qv(chooser.data(), stream.data(), length, password, nullptr);
+    for (uint32_t i = 1; i < length; ++i)
+        output[i] = input[i] ^ stream[i];
+}
+
+// BROKEN_SCRATCHWATCHED, which breaks nothing: a path inside a run's
+// scratch folder (qvcheck-*) must find there its own case's folder alone,
+// else the call answers a code that the header does not list: the case
+// after one whose folder stayed fails.
+constexpr int32_t outlived = 0x20000001;
+
+[[maybe_unused]] bool aloneinscratch(const char16_t *path)
+{
+    if (!path)
+        return true;
+    for (std::filesystem::path folder = pathof(path); folder.has_relative_path();
+         folder = folder.parent_path()) {
+        const std::filesystem::path run = folder.parent_path();
+        if (run.filename().string().starts_with("qvcheck-")) {
+            std::error_code error;
+            for (const auto &entry : std::filesystem::directory_iterator(run, error))
+                if (entry.path().filename() != folder.filename())
+                    return false;
+            return true;
+        }
+    }
+    return true;
 }
 
 // A careless null check: it reads first. Out of the sanitizer's sight, so
@@ -365,6 +464,11 @@ auto broken(Forward forward, Arguments... arguments) -> decltype(forward(argumen
     const std::tuple<Arguments...> given(arguments...);
     std::tuple<Arguments...> passed = given;
     std::u16string keepsource, keepdestination;
+#if defined(BROKEN_SCRATCHWATCHED)
+    if constexpr (files)
+        if (!aloneinscratch(std::get<0>(given)))
+            return outlived;
+#endif
     if constexpr (files)
         std::get<0>(passed) = pathfor(std::get<0>(given), keepsource);
     if constexpr (fileoutput)
@@ -394,6 +498,13 @@ auto broken(Forward forward, Arguments... arguments) -> decltype(forward(argumen
                               std::get<callback>(given));
 #endif
 
+    // The input as given: in place, the call overwrites it.
+    [[maybe_unused]] bytes input;
+#if defined(BROKEN_SHALLOWMEMORY)
+    if constexpr (info.family == qv::family::memory)
+        if (std::get<0>(given))
+            input.assign(std::get<0>(given), std::get<0>(given) + std::get<2>(given));
+#endif
     [[maybe_unused]] const auto start = std::chrono::steady_clock::now();
     auto rc = std::apply(forward, passed);
 #if defined(BROKEN_SLOW)
@@ -402,6 +513,26 @@ auto broken(Forward forward, Arguments... arguments) -> decltype(forward(argumen
         std::this_thread::sleep_for(9 * (std::chrono::steady_clock::now() - start));
 #endif
 
+#if defined(BROKEN_CANCELIGNORED)
+    if (s_cancelasked)
+        rc = QV_CANCELLED;
+#endif
+#if defined(BROKEN_SHALLOWMEMORY)
+    if constexpr (info.family == qv::family::memory)
+        if (rc == QV_SUCCESS)
+            shallowmemory(which == qv::entrypoint::encodeMemory_qv, input.data(), std::get<1>(given),
+                          std::get<2>(given), std::get<password>(given));
+#endif
+#if defined(BROKEN_CHUNKPLUSONE)
+    // A decoded file of one byte past the 1 MiB chunk loses that byte.
+    if constexpr (which == qv::entrypoint::decodefile_qv)
+        if (rc == QV_SUCCESS) {
+            const auto destination = pathof(std::get<1>(given));
+            std::error_code error;
+            if (std::filesystem::file_size(destination, error) == (1u << 20) + 1)
+                std::filesystem::resize_file(destination, 1u << 20, error);
+        }
+#endif
     if constexpr (fileoutput) {
         [[maybe_unused]] const char16_t *destination = std::get<1>(given);
 #if defined(BROKEN_CANCELLEAVES)

@@ -1,8 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Runs qvcheck --fuzz and checks its exit code and output. When it must find
+# Runs qvcheck --inputs and checks its exit code and output. When it must find
 # a fault, the first input it saved is replayed through --replay, which must
 # fail with the same words. Run as:
-#   cmake -DQVCHECK=<program> [-DEMULATOR=<x|y|...>] -DLIBRARY=<library> -DSECONDS=<n> -DSEED=<n>
+#   cmake -DQVCHECK=<program> [-DEMULATOR=<x|y|...>] -DLIBRARY=<library> -DINPUTS=<n> -DSEED=<n>
 #         -DFINDINGS=<folder> -DCODE=<exit code> -DOUTPUT=<regex> [-DJUNIT=<file> -DFAILED=<id|id|...>]
 #         [-DOPTIONS=<a|b|...>] -P fuzz.cmake
 # With JUNIT, the decoders' cases that fail in it are exactly FAILED.
@@ -14,15 +14,15 @@ if(JUNIT)
   file(REMOVE "${JUNIT}")
   set(junit --junit ${JUNIT})
 endif()
-execute_process(COMMAND ${emulator} ${QVCHECK} --fuzz ${SECONDS} --seed ${SEED} --findings ${FINDINGS} ${junit} ${options}
+execute_process(COMMAND ${emulator} ${QVCHECK} --inputs ${INPUTS} --seed ${SEED} --findings ${FINDINGS} ${junit} ${options}
   ${LIBRARY}
   RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message("${output}${errors}")
 if(NOT code STREQUAL CODE)
-  message(FATAL_ERROR "qvcheck --fuzz exited with ${code}, expected ${CODE}")
+  message(FATAL_ERROR "qvcheck --inputs exited with ${code}, expected ${CODE}")
 endif()
-if(NOT output MATCHES "\n[0-9]+ inputs in [0-9.]+ s, [0-9.]+ execs/s [^\n]*, [0-9]+ failed\n")
-  message(FATAL_ERROR "no line with the inputs tried, the rate and the failures")
+if(NOT output MATCHES "\n${INPUTS} inputs in [0-9.]+ s, [0-9.]+ execs/s [^\n]*, [0-9]+ failed\n")
+  message(FATAL_ERROR "no line with the ${INPUTS} inputs tried, the rate and the failures")
 endif()
 if(NOT "${output}${errors}" MATCHES "${OUTPUT}")
   message(FATAL_ERROR "the output does not match: ${OUTPUT}")
