@@ -25,7 +25,7 @@ constexpr size_t stacksize = 32 << 10;
 
 using vectorstream = qv::bytestream<bytes>;
 
-// Runs call on a new thread whose stack is stacksize bytes and returns its
+// Runs call on a new thread with stacksize bytes of stack and returns its
 // result; a wipe beyond that stack ends the process instead.
 int64_t onsmallstack(const std::function<int64_t()> &call)
 {
@@ -35,8 +35,17 @@ int64_t onsmallstack(const std::function<int64_t()> &call)
         int64_t result = -1;
     } work{call};
 #ifdef _WIN32
+    // Wine reserves a megabyte for any thread's stack, whatever it is asked
+    // for: the thread takes all but stacksize of it before the call.
     const auto run = [](void *argument) -> DWORD {
         auto &w = *static_cast<job *>(argument);
+        ULONG_PTR low = 0, high = 0;
+        GetCurrentThreadStackLimits(&low, &high);
+        const auto here = reinterpret_cast<ULONG_PTR>(__builtin_frame_address(0));
+        if (here - low > stacksize) {
+            auto *taken = static_cast<volatile char *>(__builtin_alloca(here - low - stacksize));
+            taken[0] = 0;
+        }
         w.result = w.call();
         return 0;
     };
