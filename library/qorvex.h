@@ -15,7 +15,11 @@
  *
  * The work is spread over threads of the library's own, at most one a core,
  * or at most the count from 1 to 256 in the environment variable
- * QORVEX_THREADS; they live only as long as the call. One kind outlives it:
+ * QORVEX_THREADS, the one that starts a file's writes to the device
+ * included; they live only as long as the call. Where the system lets it
+ * start fewer (a low process limit), the call makes do with those it has,
+ * or with the calling thread alone, and succeeds all the same. One kind
+ * outlives it:
  * on Linux and other POSIX systems, an encodefile_qv or decodefile_qv that
  * is cancelled or fails after writing 64 MiB or more of its output returns
  * once that temporary has lost its name, and a thread of the library's own
@@ -30,7 +34,10 @@
  * closed before the call returns. Each of the library's threads clears the
  * part of its stack that the cipher work used before it ends, and the
  * calling thread before the call returns, so that no key and no AES round
- * key is left in the process's memory once the call is over. The key
+ * key is left in the process's memory once the call is over. That wipe
+ * covers up to 64 KiB below the entry point's frame and stops 16 KiB short
+ * of the end of the thread's stack, as the system tells it, so that a
+ * caller's thread with a small stack (32 KiB, say) may call as well. The key
  * derivation's memory, wiped, stays mapped for the next call of the same
  * cost when it is 64 MiB or less (the last one only): the system may take
  * its pages back whenever it needs them (MADV_FREE, MEM_RESET), and the

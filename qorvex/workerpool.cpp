@@ -4,6 +4,7 @@
 #include "secret.h"
 
 #include <cstdlib>
+#include <system_error>
 
 namespace qv {
 
@@ -32,24 +33,25 @@ workerpool::~workerpool()
         thread.join();
 }
 
-void workerpool::submit(std::function<void()> task)
+bool workerpool::submit(std::function<void()> task)
 {
     std::unique_lock guard(lock);
     tasks.push_back(std::move(task));
     if (tasks.size() > idle && threads.size() < limit) {
         try {
             threads.emplace_back([this] { serve(); });
-        } catch (...) {
+        } catch (const std::system_error &) {
             // The queued task still runs if any thread exists; with none,
             // the caller must hear of it.
             if (threads.empty()) {
                 tasks.pop_back();
-                throw;
+                return false;
             }
         }
     }
     guard.unlock();
     wake.notify_one();
+    return true;
 }
 
 void workerpool::serve()
@@ -76,12 +78,20 @@ void workerpool::serve()
 
 void taskgroup::run(std::function<void()> task)
 {
+    // A copy stays here for the case that the pool cannot take it.
+    if (!tryrun(task))
+        task();
+}
+
+bool taskgroup::tryrun(std::function<void()> task)
+{
     {
         std::lock_guard guard(lock);
         ++pending;
     }
+    bool queued = false;
     try {
-        pool.submit([this, task = std::move(task)] {
+        queued = pool.submit([this, task = std::move(task)] {
             task();
             std::lock_guard guard(lock);
             if (--pending == 0)
@@ -92,6 +102,11 @@ void taskgroup::run(std::function<void()> task)
         --pending;
         throw;
     }
+    if (!queued) {
+        std::lock_guard guard(lock);
+        --pending;
+    }
+    return queued;
 }
 
 void taskgroup::wait()
