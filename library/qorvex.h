@@ -30,8 +30,12 @@
  * unload takes its code from under the thread.
  *
  * The password and the keys are held in libgcrypt's secure memory while its
- * pool has room, and wiped before they are freed; the cipher handles are
- * closed before the call returns. Each of the library's threads clears the
+ * pool has room, and wiped before they are freed. That pool is set up once
+ * for the process: from its first call on, the library keeps libgcrypt
+ * loaded until the process ends, so that a program that unloads and loads
+ * the library again finds the pool it had, and its locked memory does not
+ * grow with each load. The cipher handles are closed before the call
+ * returns. Each of the library's threads clears the
  * part of its stack that the cipher work used before it ends, and the
  * calling thread before the call returns, so that no key and no AES round
  * key is left in the process's memory once the call is over. That wipe
