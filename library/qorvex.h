@@ -198,7 +198,10 @@ struct qv_stream
  * output gets the permissions of the destination it replaces, or those of a
  * new file (0666 less the umask); until then only its owner may read it.
  * On POSIX a replaced file's owner and group stay as they were where the
- * caller may give them (root may; others keep only a group of theirs). A
+ * caller may give them (root may; others keep only a group of theirs). Its
+ * sticky bit stays too, and its setgid bit where the output keeps its group
+ * and the caller may set it (a member of that group, or root); its setuid
+ * bit never carries over, as the output is not the program it marked. A
  * destination that is a symbolic link is not written through: the output
  * replaces the link itself, takes the permissions (and on POSIX the owner)
  * of the file it pointed to, and that file stays as it was. On

@@ -8,10 +8,7 @@
 #include <QFile>
 #include <QtTest>
 
-#include <grp.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,8 +33,8 @@ void countthreads(uint64_t, uint64_t, qv_bool *)
     mostthreads = std::max(mostthreads, threadsnow());
 }
 
-// Exit codes of the child that may start no thread.
-enum childexit
+// The verdicts of the child that may start no thread.
+enum childverdict
 {
     childpassed = 0,
     childcallfailed = 1,
@@ -46,17 +43,11 @@ enum childexit
     childsetup = 4
 };
 
-// As a user with no other process and RLIMIT_NPROC 1, every clone fails:
-// root itself is never held to the limit.
+// With RLIMIT_NPROC 1 and a user with no other process, every clone
+// fails: root itself is never held to the limit, so the child runs as
+// nobody there.
 bool forbidthreads()
 {
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-                             ::setresuid(65534, 65534, 65534) != 0))
-        return false;
-    // The change of user made /proc/self root's, and the library links
-    // its unnamed temporaries through it.
-    if (::prctl(PR_SET_DUMPABLE, 1) != 0)
-        return false;
     const rlimit one{1, 1};
     return ::setrlimit(RLIMIT_NPROC, &one) == 0;
 }
@@ -168,16 +159,9 @@ private slots:
         writefile(dir.filePath(QStringLiteral("plain.bin")), pattern((20 << 20) + 3));
         QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("plain.bin")),
                                       QFileDevice::ReadOwner | QFileDevice::ReadOther));
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0)
-            ::_exit(runwithoutthreads(dir.path()));
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        if (WEXITSTATUS(status) == childsetup)
-            QSKIP("this system lets no process drop to a user of its own");
-        QCOMPARE(WEXITSTATUS(status), int(childpassed));
+        const int verdict = inchild([&] { return runwithoutthreads(dir.path()); }, ::geteuid() == 0);
+        QVERIFY2(verdict != -1, "the child could not become nobody");
+        QCOMPARE(verdict, int(childpassed));
     }
 };
 
