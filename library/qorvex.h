@@ -243,7 +243,10 @@ QORVEX_API int32_t decodefile_qv(const char16_t *source, const char16_t *destina
  * are overwritten: the holes of a sparse file have no blocks on the device,
  * and writing them would fill it. Progress counts the bytes that have
  * reached the device out of the data ranges' total, and the last report
- * comes once the file is cut, so that it ends when the call does. A path
+ * comes once the file is cut, so that it ends when the call does. Cutting
+ * frees the file's blocks, about 0.1 s a GiB: it goes from the file's end
+ * in steps of 256 MiB with reports between them, during which done stays
+ * short of total by the last piece overwritten. A path
  * through a symbolic link means the file it points to. A file with more than one name (hard links) gives
  * QV_TOO_MANY_LINKS and is not touched: overwriting it would destroy the
  * content under every other name, and removing this name alone would destroy
@@ -251,8 +254,8 @@ QORVEX_API int32_t decodefile_qv(const char16_t *source, const char16_t *destina
  * before the first byte is overwritten, so that a name made until then is
  * refused too; one made later loses the content with the file. After a
  * cancel or a failure the file is back under its own name, though its
- * contents may already be overwritten, and after a cancel at the last report
- * it is empty. A process killed during the call leaves the file in its
+ * contents may already be overwritten; after a cancel during the cut it is
+ * shorter, and after a cancel at the last report it is empty. A process killed during the call leaves the file in its
  * folder under ".qvdelete<24 hex digits>", partly overwritten. The code is
  * returned as an unsigned 32-bit value.
  *

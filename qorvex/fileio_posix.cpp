@@ -318,9 +318,10 @@ int removal::onlyname() const
     return st.st_nlink > 1 ? QV_TOO_MANY_LINKS : QV_SUCCESS;
 }
 
-int removal::empty()
+int removal::cut(uint64_t length)
 {
-    return ::ftruncate(s->file.native->handle, 0) == 0 ? QV_SUCCESS : codefor(errno, QV_ACCESS_DENIED);
+    return ::ftruncate(s->file.native->handle, static_cast<off_t>(length)) == 0 ? QV_SUCCESS
+                                                                                : codefor(errno, QV_ACCESS_DENIED);
 }
 
 int removal::remove()
