@@ -1,17 +1,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A host program that loads and unloads the library again and again, as a
 // plug-in host does: every load must find what the last one left, not set
-// up libgcrypt's locked pool anew.
+// up libgcrypt's locked pool anew. Without Qt, whose event loop's memory a
+// forked child would report as lost.
 #include "qorvex.h"
 
-#include <QFile>
-#include <QtTest>
+#include <doctest/doctest.h>
 
 #include <dlfcn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -22,13 +25,10 @@ constexpr int cycles = 50;
 // The process's locked memory in KiB, or -1 when the system does not say.
 long lockedkib()
 {
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    // A file of /proc has no size: read to its end.
-    for (const QByteArray &line : status.readAll().split('\n'))
-        if (line.startsWith("VmLck:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmLck:"))
+            return std::strtol(line.c_str() + 6, nullptr, 10);
     return -1;
 }
 
@@ -61,27 +61,18 @@ int reloadmany()
 
 } // namespace
 
-class tst_reload : public QObject
+// In a child, whose leaks the address sanitizer's leak checker reports at
+// its exit, failing it.
+TEST_CASE("fifty loads and unloads leave no locked memory and no heap behind")
 {
-    Q_OBJECT
-
-private slots:
-    // In a child, whose leaks the address sanitizer's leak checker sees at
-    // its exit.
-    void loadsleavenothingbehind()
-    {
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            std::fflush(nullptr);
-            std::exit(reloadmany());
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY(WIFEXITED(status));
-        QCOMPARE(WEXITSTATUS(status), 0);
+    const pid_t child = ::fork();
+    REQUIRE(child >= 0);
+    if (child == 0) {
+        std::fflush(nullptr);
+        std::exit(reloadmany());
     }
-};
-
-QTEST_GUILESS_MAIN(tst_reload)
-#include "tst_reload.moc"
+    int status = 0;
+    REQUIRE(::waitpid(child, &status, 0) == child);
+    REQUIRE(WIFEXITED(status));
+    CHECK(WEXITSTATUS(status) == 0);
+}
