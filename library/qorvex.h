@@ -22,8 +22,8 @@
  * outlives it: on Linux and other POSIX systems, an encodefile_qv or
  * decodefile_qv that is cancelled or fails after writing 64 MiB or more of
  * its output returns once that temporary has lost its name, and a thread of
- * the library's own closes it, which frees its blocks: that takes about 0.2
- * s a GiB, and its space comes free when the thread ends. The thread calls
+ * the library's own closes it, which frees its blocks: that takes about
+ * 0.2 s a GiB, and its space comes free when the thread ends. The thread calls
  * no callback and touches nothing of the caller's. Once one has started, the
  * library stays loaded until the process ends (dlclose leaves it mapped), so
  * that no unload takes its code from under the thread.

@@ -320,8 +320,9 @@ int removal::onlyname() const
 
 int removal::cut(uint64_t length)
 {
-    return ::ftruncate(s->file.native->handle, static_cast<off_t>(length)) == 0 ? QV_SUCCESS
-                                                                                : codefor(errno, QV_ACCESS_DENIED);
+    return ::ftruncate(s->file.native->handle, static_cast<off_t>(length)) == 0
+               ? QV_SUCCESS
+               : codefor(errno, QV_ACCESS_DENIED);
 }
 
 int removal::remove()
