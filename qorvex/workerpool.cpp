@@ -4,7 +4,6 @@
 #include "secret.h"
 
 #include <cstdlib>
-#include <system_error>
 
 namespace qv {
 
@@ -40,9 +39,9 @@ bool workerpool::submit(std::function<void()> task)
     if (tasks.size() > idle && threads.size() < limit) {
         try {
             threads.emplace_back([this] { serve(); });
-        } catch (const std::system_error &) {
-            // The queued task still runs if any thread exists; with none,
-            // the caller must hear of it.
+        } catch (...) {
+            // No thread, or no room to keep one: the queued task still runs
+            // if any thread exists; with none, the caller must hear of it.
             if (threads.empty()) {
                 tasks.pop_back();
                 return false;
