@@ -15,26 +15,36 @@
  *
  * The work is spread over threads of the library's own, at most one a core,
  * or at most the count from 1 to 256 in the environment variable
- * QORVEX_THREADS; they live only as long as the call. One kind outlives it:
- * on Linux and other POSIX systems, an encodefile_qv or decodefile_qv that
- * is cancelled or fails after writing 64 MiB or more of its output returns
- * once that temporary has lost its name, and a thread of the library's own
- * closes it, which frees its blocks: that takes about 0.2 s a GiB, and its
- * space comes free when the thread ends. The thread calls no callback and
- * touches nothing of the caller's. Once one has started, the library stays
- * loaded until the process ends (dlclose leaves it mapped), so that no
- * unload takes its code from under the thread.
+ * QORVEX_THREADS, the one that starts a file's writes to the device
+ * included; they live only as long as the call. Where the system lets it
+ * start fewer (a low process limit), the call makes do with those it has, or
+ * with the calling thread alone, and succeeds all the same. One kind
+ * outlives it: on Linux and other POSIX systems, an encodefile_qv or
+ * decodefile_qv that is cancelled or fails after writing 64 MiB or more of
+ * its output returns once that temporary has lost its name, and a thread of
+ * the library's own closes it, which frees its blocks: that takes about
+ * 0.2 s a GiB, and its space comes free when the thread ends. The thread calls
+ * no callback and touches nothing of the caller's. Once one has started, the
+ * library stays loaded until the process ends (dlclose leaves it mapped), so
+ * that no unload takes its code from under the thread.
  *
  * The password and the keys are held in libgcrypt's secure memory while its
- * pool has room, and wiped before they are freed; the cipher handles are
- * closed before the call returns. Each of the library's threads clears the
- * part of its stack that the cipher work used before it ends, and the
- * calling thread before the call returns, so that no key and no AES round
- * key is left in the process's memory once the call is over. The key
- * derivation's memory, wiped, stays mapped for the next call of the same
- * cost when it is 64 MiB or less (the last one only): the system may take
- * its pages back whenever it needs them (MADV_FREE, MEM_RESET), and the
- * library unmaps it when it is unloaded. Larger derivations unmap theirs.
+ * pool has room, and wiped before they are freed. That pool is set up once
+ * for the process: from its first call on, the library keeps libgcrypt
+ * loaded until the process ends, so that a program that unloads and loads
+ * the library again finds the pool it had, and its locked memory does not
+ * grow with each load. The cipher handles are closed before the call
+ * returns. Each of the library's threads clears the part of its stack that
+ * the cipher work used before it ends, and the calling thread before the
+ * call returns, so that no key and no AES round key is left in the process's
+ * memory once the call is over. That wipe covers up to 64 KiB below the
+ * entry point's frame and stops 16 KiB short of the end of the thread's
+ * stack, as the system tells it, so that a caller's thread with a small
+ * stack (32 KiB, say) may call as well. The key derivation's memory, wiped,
+ * stays mapped for the next call of the same cost when it is 64 MiB or less
+ * (the last one only): the system may take its pages back whenever it needs
+ * them (MADV_FREE, MEM_RESET), and the library unmaps it when it is
+ * unloaded. Larger derivations unmap theirs.
  *
  * Result codes are Windows system error codes:
  *
@@ -187,7 +197,10 @@ struct qv_stream
  * output gets the permissions of the destination it replaces, or those of a
  * new file (0666 less the umask); until then only its owner may read it.
  * On POSIX a replaced file's owner and group stay as they were where the
- * caller may give them (root may; others keep only a group of theirs). A
+ * caller may give them (root may; others keep only a group of theirs). Its
+ * sticky bit stays too, and its setgid bit where the output keeps its group
+ * and the caller may set it (a member of that group, or root); its setuid
+ * bit never carries over, as the output is not the program it marked. A
  * destination that is a symbolic link is not written through: the output
  * replaces the link itself, takes the permissions (and on POSIX the owner)
  * of the file it pointed to, and that file stays as it was. On
@@ -224,23 +237,27 @@ QORVEX_API int32_t decodefile_qv(const char16_t *source, const char16_t *destina
 /*
  * Renames the file to a random name in its folder, which proves that the
  * caller may remove it: if that fails (QV_ACCESS_DENIED), nothing has been
- * touched. Then overwrites its contents once with random bytes, flushes them,
- * cuts the file to nothing and removes it. Only the ranges that hold data
- * are overwritten: the holes of a sparse file have no blocks on the device,
- * and writing them would fill it. Progress counts the bytes that have
- * reached the device out of the data ranges' total, and the last report
- * comes once the file is cut, so that it ends when the call does. A path
- * through a symbolic link means the file it points to. A file with more than one name (hard links) gives
- * QV_TOO_MANY_LINKS and is not touched: overwriting it would destroy the
- * content under every other name, and removing this name alone would destroy
- * nothing. The count of names is asked again after the first report, just
- * before the first byte is overwritten, so that a name made until then is
- * refused too; one made later loses the content with the file. After a
+ * touched. Then overwrites its contents once with random bytes, flushes
+ * them, cuts the file to nothing and removes it. Only the ranges that hold
+ * data are overwritten: the holes of a sparse file have no blocks on the
+ * device, and writing them would fill it. Progress counts the bytes that
+ * have reached the device out of the data ranges' total, and the last report
+ * comes once the file is cut, so that it ends when the call does. Cutting
+ * frees the file's blocks, about 0.1 s a GiB: it goes from the file's end in
+ * steps of 256 MiB with reports between them, during which done stays short
+ * of total by the last piece overwritten. A path through a symbolic link
+ * means the file it points to. A file with more than one name (hard links)
+ * gives QV_TOO_MANY_LINKS and is not touched: overwriting it would destroy
+ * the content under every other name, and removing this name alone would
+ * destroy nothing. The count of names is asked again after the first report,
+ * just before the first byte is overwritten, so that a name made until then
+ * is refused too; one made later loses the content with the file. After a
  * cancel or a failure the file is back under its own name, though its
- * contents may already be overwritten, and after a cancel at the last report
- * it is empty. A process killed during the call leaves the file in its
- * folder under ".qvdelete<24 hex digits>", partly overwritten. The code is
- * returned as an unsigned 32-bit value.
+ * contents may already be overwritten; after a cancel during the cut it is
+ * shorter, and after a cancel at the last report it is empty. A process
+ * killed during the call leaves the file in its folder under
+ * ".qvdelete<24 hex digits>", partly overwritten. The code is returned as
+ * an unsigned 32-bit value.
  *
  * What this does not promise: on copy-on-write or journaling file systems,
  * on snapshots, and on flash storage with wear levelling, earlier copies of

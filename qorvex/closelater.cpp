@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "closelater.h"
 
-#include <dlfcn.h>
+#include "resident.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,17 +13,10 @@ namespace qv {
 
 namespace {
 
-// RTLD_NODELETE on the library as it is loaded already: a later dlclose
-// leaves it mapped until the process ends. False where that cannot be had,
-// as in a program that holds the library's code itself.
+// This library, for as long as the process runs.
 bool pinned()
 {
-    static const bool pin = [] {
-        Dl_info self;
-        if (::dladdr(reinterpret_cast<void *>(&closelater), &self) == 0 || !self.dli_fname)
-            return false;
-        return ::dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE) != nullptr;
-    }();
+    static const bool pin = keepresident(reinterpret_cast<const void *>(&closelater));
     return pin;
 }
 

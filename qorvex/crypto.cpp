@@ -3,6 +3,12 @@
 
 #include "qorvex.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include "resident.h"
+#endif
+
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
@@ -25,6 +31,20 @@ void lognotesdropped(void *, int level, const char *format, va_list arguments)
         return;
     std::vfprintf(stderr, format, arguments);
 }
+// libgcrypt sets up its locked secure pool and its random pool once, for
+// the process: unloaded with this library and loaded again with it, it
+// would set up new ones and leave the old behind, 32 KiB of locked memory
+// each time, until the lock limit put keys in swappable memory. Kept
+// loaded, a later load of this library finds them initialised.
+void keeplibgcryptloaded()
+{
+#if defined(_WIN32)
+    HMODULE module = nullptr;
+    (void)GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_PIN, QORVEX_GCRYPT_DLL, &module);
+#else
+    (void)keepresident(reinterpret_cast<const void *>(&gcry_check_version));
+#endif
+}
 } // namespace
 
 bool ready()
@@ -32,6 +52,7 @@ bool ready()
     static std::once_flag once;
     static bool usable = false;
     std::call_once(once, [] {
+        keeplibgcryptloaded();
         usable = gcry_check_version(minimumversion) != nullptr;
         if (!usable || gcry_control(GCRYCTL_INITIALIZATION_FINISHED_P))
             return;

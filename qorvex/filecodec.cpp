@@ -17,8 +17,9 @@ namespace {
 class filerecords final : public recordio
 {
 public:
-    filerecords(const lockedfile &in, const lockedfile &out, const format::layout &layout, bool sealing)
-        : in(in), out(out), layout(layout), sealing(sealing)
+    filerecords(const lockedfile &in, const lockedfile &out, const format::layout &layout, bool sealing,
+                workerpool &pool)
+        : in(in), out(out), layout(layout), sealing(sealing), flushing(pool.size() > 1), flushes(pool)
     {
     }
     // Once the call is over, the hints still to come only delay its return:
@@ -26,6 +27,7 @@ public:
     ~filerecords() override { over = true; }
 
     bool concurrentload() const override { return true; }
+    unsigned helperthreads() const override { return flushing ? 1 : 0; }
 
     int load(uint64_t index, uint8_t *buffer, size_t length) override
     {
@@ -43,10 +45,12 @@ public:
         // Only whole megabytes: a page still half written would go to the
         // device twice, and its next write might wait for the first.
         const uint64_t end = (at + length) & ~uint64_t{(1 << 20) - 1};
-        if (end >= flushed + flushbatch) {
+        if (flushing && end >= flushed + flushbatch) {
             // In steps of a megabyte: one that waits for the device's
-            // queue holds up the end of a call by that much at most.
-            flusher.submit([this, from = flushed, end] {
+            // queue holds up the end of a call by that much at most. A
+            // hint that finds no thread is dropped: the final flush does
+            // its work all the same.
+            (void)flushes.tryrun([this, from = flushed, end] {
                 for (uint64_t step = from; step < end && !over; step += flushstep)
                     out.startflush(step, std::min(flushstep, end - step));
             });
@@ -63,9 +67,12 @@ private:
     const lockedfile &out;
     const format::layout &layout;
     const bool sealing;
+    // One thread of the call's pool, counted in its limit; with a pool of
+    // one the writes go to the device at the final flush.
+    const bool flushing;
     uint64_t flushed = 0;
     std::atomic<bool> over = false;
-    workerpool flusher{1};
+    taskgroup flushes;
 };
 
 // After the last read: a source that changed while it was read may have
@@ -118,7 +125,7 @@ int encodefile(const char16_t *source, const char16_t *destination, const secret
         return rc;
 
     const auto layout = format::layout::forpayload(how.chunksize, in.size());
-    filerecords io(in, out.file(), layout, true);
+    filerecords io(in, out.file(), layout, true, pool);
     rc = runrecords({layout, keys.payload.data(), true, [](uint64_t n) { return n; }}, io, pool, report);
     return finish(rc, in, out, report);
 }
@@ -154,7 +161,7 @@ int decodefile(const char16_t *source, const char16_t *destination, const secret
         (rc = out.create()) != QV_SUCCESS)
         return rc;
 
-    filerecords io(in, out.file(), *layout, false);
+    filerecords io(in, out.file(), *layout, false, pool);
     const auto done = [](uint64_t n) { return format::prefixlength + n; };
     rc = runrecords({*layout, keys.payload.data(), false, done}, io, pool, report);
     return finish(rc, in, out, report);

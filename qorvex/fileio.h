@@ -83,9 +83,9 @@ public:
     // QV_TOO_MANY_LINKS when the file has got another name since the claim,
     // asked again just before its first byte is overwritten.
     int onlyname() const;
-    // Cuts the file to nothing: freeing its blocks is the slow part of a
-    // removal, which this leaves to be undone.
-    int empty();
+    // Cuts the file to length bytes: freeing its blocks is the slow part of
+    // a removal, which this leaves to be undone.
+    int cut(uint64_t length);
     int remove();
 
 private:

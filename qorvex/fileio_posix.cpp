@@ -318,9 +318,11 @@ int removal::onlyname() const
     return st.st_nlink > 1 ? QV_TOO_MANY_LINKS : QV_SUCCESS;
 }
 
-int removal::empty()
+int removal::cut(uint64_t length)
 {
-    return ::ftruncate(s->file.native->handle, 0) == 0 ? QV_SUCCESS : codefor(errno, QV_ACCESS_DENIED);
+    return ::ftruncate(s->file.native->handle, static_cast<off_t>(length)) == 0
+               ? QV_SUCCESS
+               : codefor(errno, QV_ACCESS_DENIED);
 }
 
 int removal::remove()
@@ -358,7 +360,10 @@ int replacement::prepare(const char16_t *destination, const lockedfile &source)
             return QV_INVALID_PARAMETER;
         if (!S_ISREG(st.st_mode) || ::access(s->destination.c_str(), W_OK) != 0)
             return QV_ACCESS_DENIED;
-        s->mode = st.st_mode & 0777;
+        // Setgid and the sticky bit go on to the output (see commit); setuid
+        // never does: the output is content the owner never made a program
+        // that runs with their rights, and a decode may yield one.
+        s->mode = st.st_mode & (07777 & ~S_ISUID);
         s->replacing = true;
         s->owner = st.st_uid;
         s->group = st.st_gid;
@@ -449,11 +454,19 @@ int replacement::commit()
     if (::renameat(s->folder.handle, s->temporaryname.c_str(), s->folder.handle, s->name.c_str()) != 0)
         return codefor(errno, QV_PATH_NOT_FOUND);
     s->committed = true;
+    // Setgid only for the group it was set for: in one of the caller's own
+    // it would hand that group's rights to whoever runs the output. Where
+    // the caller is not in the group and not privileged, fchmod drops it
+    // by itself.
+    mode_t mode = static_cast<mode_t>(s->mode);
+    struct stat st;
+    if ((mode & S_ISGID) && (::fstat(fd, &st) != 0 || st.st_gid != static_cast<gid_t>(s->group)))
+        mode &= ~S_ISGID;
     // A named temporary keeps 0600 up to here, so that a crash leaves it
     // readable by its owner alone. Our own file's mode only fails to change
     // on a device that the rename would have met first; after a crash
     // before it reaches the device, the output is 0600, never wider.
-    (void)::fchmod(fd, static_cast<mode_t>(s->mode));
+    (void)::fchmod(fd, mode);
     // Makes the new name itself durable; the data already is.
     (void)::fsync(s->folder.handle);
     return QV_SUCCESS;

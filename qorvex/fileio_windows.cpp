@@ -305,9 +305,10 @@ int removal::onlyname() const
     return standard.NumberOfLinks > 1 ? QV_TOO_MANY_LINKS : QV_SUCCESS;
 }
 
-int removal::empty()
+int removal::cut(uint64_t length)
 {
     FILE_END_OF_FILE_INFO end{};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(length);
     return SetFileInformationByHandle(s->file.native->handle, FileEndOfFileInfo, &end, sizeof end)
                ? QV_SUCCESS
                : lasterror(QV_ACCESS_DENIED);

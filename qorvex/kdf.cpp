@@ -98,7 +98,7 @@ int argon2id(const secret &password, const uint8_t *salt, size_t saltlength, con
                 whole = steps.wait();
             }
     } catch (...) {
-        // No thread to run a lane: what was written is wiped here.
+        // No memory to queue a lane: what was written is wiped here.
         steps.stop = true;
         steps.wait();
         for (uint32_t lane = 0; lane < shape.lanes; ++lane)

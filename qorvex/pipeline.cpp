@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace qv {
@@ -50,7 +51,8 @@ public:
         slots.resize(count);
         for (auto &s : slots)
             s.buffer.reset(new uint8_t[recordsize]);
-        threads = static_cast<unsigned>(std::min<uint64_t>({pool.size(), count, maxworkers}));
+        const unsigned free = pool.size() - std::min(io.helperthreads(), pool.size() - 1);
+        threads = static_cast<unsigned>(std::min<uint64_t>({free, count, maxworkers}));
     }
 
     ~pipeline()
@@ -70,13 +72,17 @@ public:
     {
         unsigned running = 0;
         try {
-            for (; running < threads; ++running)
-                workers.run([this] { work(); });
+            while (running < threads && workers.tryrun([this] { work(); }))
+                ++running;
         } catch (...) {
             // Fewer workers than planned still finish the job; none cannot.
             if (running == 0)
                 return QV_NOT_ENOUGH_MEMORY;
         }
+        // Without a thread of its own (a low process limit), the calling
+        // thread does the workers' part as well.
+        if (running == 0)
+            solo.emplace(pass.key);
         while (result == QV_SUCCESS && retired < pass.layout.records) {
             offer();
             if (result == QV_SUCCESS)
@@ -127,15 +133,9 @@ private:
                 return;
             const uint64_t index = claimed++;
             guard.unlock();
-            slot &s = slotof(index);
-            const bool last = index + 1 == pass.layout.records;
-            int rc = QV_SUCCESS;
-            if (io.concurrentload())
-                rc = io.load(index, s.buffer.get(), inlength(index));
-            if (rc == QV_SUCCESS)
-                rc = pass.sealing ? cipher.seal(index, last, s.buffer.get(), inlength(index))
-                                  : cipher.open(index, last, s.buffer.get(), inlength(index));
+            const int rc = process(index, cipher);
             guard.lock();
+            slot &s = slotof(index);
             s.status = rc;
             s.finished = true;
             if (index == retired)
@@ -143,10 +143,28 @@ private:
         }
     }
 
+    // Loads the record where the workers load, and seals or opens it.
+    int process(uint64_t index, recordcipher &cipher)
+    {
+        slot &s = slotof(index);
+        const bool last = index + 1 == pass.layout.records;
+        int rc = QV_SUCCESS;
+        if (io.concurrentload())
+            rc = io.load(index, s.buffer.get(), inlength(index));
+        if (rc == QV_SUCCESS)
+            rc = pass.sealing ? cipher.seal(index, last, s.buffer.get(), inlength(index))
+                              : cipher.open(index, last, s.buffer.get(), inlength(index));
+        return rc;
+    }
+
     // Waits for the oldest record, reporting while it waits, and stores it.
     void retire()
     {
         slot &s = slotof(retired);
+        if (solo) {
+            s.status = process(retired, *solo);
+            s.finished = true;
+        }
         std::unique_lock guard(lock);
         while (!s.finished) {
             if (!report.active()) {
@@ -198,6 +216,7 @@ private:
     // The calling thread's own.
     uint64_t consumed = 0;
     int result = QV_SUCCESS;
+    std::optional<recordcipher> solo;
 };
 
 } // namespace

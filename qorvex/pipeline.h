@@ -25,6 +25,9 @@ public:
     // calling thread, in order: parallel writes to one file only queue on
     // its lock in the kernel.
     virtual bool concurrentload() const = 0;
+    // Threads of the pool that the io's own tasks use: the records leave
+    // them free, one at least for themselves.
+    virtual unsigned helperthreads() const { return 0; }
     virtual int load(uint64_t index, uint8_t *buffer, size_t length) = 0;
     virtual int store(uint64_t index, const uint8_t *buffer, size_t length) = 0;
 };

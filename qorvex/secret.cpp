@@ -3,6 +3,12 @@
 
 #include <gcrypt.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <pthread.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
 #include <utility>
@@ -22,8 +28,37 @@ namespace {
 
 // The key search in tests/library finds nothing left from 4 KiB on; 64 KiB
 // leaves room for deeper paths into libgcrypt (an Argon2 lane, a key
-// setup) at a cost of microseconds, and a thread's stack has megabytes.
+// setup) at a cost of microseconds.
 constexpr size_t stackdepth = 64 << 10;
+
+// Left untouched at the stack's far end: a signal handler may run on it
+// meanwhile, and Windows keeps its guard pages there.
+constexpr size_t stackreserve = 16 << 10;
+
+// The bytes between here and the far end of this thread's stack, less the
+// reserve: a caller's thread may have far less than stackdepth.
+size_t stackroom()
+{
+    const auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    uintptr_t low = 0;
+#if defined(_WIN32)
+    ULONG_PTR lowest = 0, highest = 0;
+    GetCurrentThreadStackLimits(&lowest, &highest);
+    low = lowest;
+#else
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return 0;
+    void *address = nullptr;
+    size_t size = 0;
+    const bool known = pthread_attr_getstack(&attributes, &address, &size) == 0;
+    pthread_attr_destroy(&attributes);
+    if (!known)
+        return 0;
+    low = reinterpret_cast<uintptr_t>(address);
+#endif
+    return here > low + stackreserve ? here - low - stackreserve : 0;
+}
 
 // libgcrypt's AES code leaves round keys in vector registers, and the next
 // save of all registers to the stack (the dynamic linker binding a symbol,
@@ -69,8 +104,12 @@ void clearvectorregisters()
 __attribute__((noinline, no_sanitize_address)) void wipestack()
 {
     clearvectorregisters();
-    uint8_t area[stackdepth];
-    wipe(area, sizeof area);
+    const size_t depth = std::min(stackdepth, stackroom());
+    if (depth == 0)
+        return;
+    // alloca touches the pages in order, as Windows' guard page needs.
+    void *area = __builtin_alloca(depth);
+    wipe(area, depth);
 }
 
 void secretrelease::operator()(uint8_t *data) const

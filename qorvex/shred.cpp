@@ -70,12 +70,20 @@ uint32_t deletefile(const char16_t *path, qv_progress callback)
                 return QV_CANCELLED;
         }
     // The overwrite on the device first, else cutting the file might drop
-    // pages never written. Then only the removal of the name is left, which
-    // a cancel still spares.
+    // pages never written. Then the cut frees the blocks, about 0.08 s a
+    // GiB: from the end in steps, with a report between them, the last
+    // piece still uncounted so that total stays the last report's. Then
+    // only the removal of the name is left, which a cancel still spares.
     if (const int rc = file.flush())
         return rc;
-    if (const int rc = target.empty())
-        return rc;
+    constexpr uint64_t cutstep = 256 << 20;
+    for (uint64_t length = file.size(); length > 0;) {
+        length -= std::min(length, cutstep);
+        if (const int rc = target.cut(length))
+            return rc;
+        if (length > 0 && report.tick(ondevice))
+            return QV_CANCELLED;
+    }
     if (report.report(total))
         return QV_CANCELLED;
     return target.remove();

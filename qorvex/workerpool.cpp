@@ -32,7 +32,7 @@ workerpool::~workerpool()
         thread.join();
 }
 
-void workerpool::submit(std::function<void()> task)
+bool workerpool::submit(std::function<void()> task)
 {
     std::unique_lock guard(lock);
     tasks.push_back(std::move(task));
@@ -40,16 +40,17 @@ void workerpool::submit(std::function<void()> task)
         try {
             threads.emplace_back([this] { serve(); });
         } catch (...) {
-            // The queued task still runs if any thread exists; with none,
-            // the caller must hear of it.
+            // No thread, or no room to keep one: the queued task still runs
+            // if any thread exists; with none, the caller must hear of it.
             if (threads.empty()) {
                 tasks.pop_back();
-                throw;
+                return false;
             }
         }
     }
     guard.unlock();
     wake.notify_one();
+    return true;
 }
 
 void workerpool::serve()
@@ -76,12 +77,20 @@ void workerpool::serve()
 
 void taskgroup::run(std::function<void()> task)
 {
+    // A copy stays here for the case that the pool cannot take it.
+    if (!tryrun(task))
+        task();
+}
+
+bool taskgroup::tryrun(std::function<void()> task)
+{
     {
         std::lock_guard guard(lock);
         ++pending;
     }
+    bool queued = false;
     try {
-        pool.submit([this, task = std::move(task)] {
+        queued = pool.submit([this, task = std::move(task)] {
             task();
             std::lock_guard guard(lock);
             if (--pending == 0)
@@ -92,6 +101,11 @@ void taskgroup::run(std::function<void()> task)
         --pending;
         throw;
     }
+    if (!queued) {
+        std::lock_guard guard(lock);
+        --pending;
+    }
+    return queued;
 }
 
 void taskgroup::wait()

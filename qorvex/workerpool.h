@@ -27,8 +27,9 @@ public:
     ~workerpool();
 
     unsigned size() const { return limit; }
-    // Tasks must not throw.
-    void submit(std::function<void()> task);
+    // Tasks must not throw. False, with nothing queued, when the pool has no
+    // thread and can start none (a low process limit, say).
+    bool submit(std::function<void()> task);
 
 private:
     void serve();
@@ -51,7 +52,10 @@ public:
     taskgroup &operator=(const taskgroup &) = delete;
     ~taskgroup() { wait(); }
 
+    // On the pool, or on the calling thread when the pool has no thread.
     void run(std::function<void()> task);
+    // On the pool only: false, with nothing queued, when it has no thread.
+    bool tryrun(std::function<void()> task);
     void wait();
     // Waits until the tasks are done or the deadline has passed; true when
     // they are done.

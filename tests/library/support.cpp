@@ -5,7 +5,10 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <thread>
@@ -160,6 +163,33 @@ bool lockable(const QString &path)
     const bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0;
     close(fd);
     return ok;
+}
+
+int inchild(const std::function<int()> &work, bool asnobody)
+{
+    int result[2];
+    if (pipe(result) != 0)
+        return -1;
+    const pid_t child = fork();
+    if (child == 0) {
+        close(result[0]);
+        int code = -1;
+        // The change of user makes /proc/self root's, and the library links
+        // its unnamed temporaries through it.
+        if (!asnobody || (setgroups(0, nullptr) == 0 && setresgid(nobody, nobody, nobody) == 0 &&
+                          setresuid(nobody, nobody, nobody) == 0 && prctl(PR_SET_DUMPABLE, 1) == 0))
+            code = work();
+        (void)!write(result[1], &code, sizeof code);
+        _exit(0);
+    }
+    close(result[1]);
+    int code = -1;
+    if (child < 0 || read(result[0], &code, sizeof code) != sizeof code)
+        code = -1;
+    close(result[0]);
+    if (child > 0)
+        waitpid(child, nullptr, 0);
+    return code;
 }
 
 } // namespace support

@@ -102,4 +102,12 @@ public:
 // True when this process can take the exclusive lock right now.
 bool lockable(const QString &path);
 
+// The user and group of nobody, for the calls that root makes as another.
+constexpr unsigned nobody = 65534;
+
+// Runs work in a child process and returns its result; as nobody, with no
+// groups, when asked. -1 when the child could not become nobody or did not
+// tell its result.
+int inchild(const std::function<int()> &work, bool asnobody);
+
 } // namespace support

@@ -252,6 +252,37 @@ private slots:
         QCOMPARE(entries(dir.path()), QStringList());
     }
 
+    // Cutting a large file frees its blocks, which takes a while: the
+    // reports go on while it is cut from its end, and the last one sees it
+    // empty.
+    void deletereportswhilecutting()
+    {
+        QTemporaryDir dir;
+        const QString victim = dir.filePath(QStringLiteral("large"));
+        constexpr qint64 size = qint64{700} << 20;
+        QFile file(victim);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(pattern(5000)), 5000);
+        QVERIFY(file.resize(size));
+        file.close();
+        progresslog log;
+        // Longer than the interval: every chance to report is taken.
+        log.delay = std::chrono::milliseconds(35);
+        std::vector<qint64> sizes;
+        log.during = [&] {
+            for (const QString &name : entries(dir.path()))
+                sizes.push_back(QFileInfo(dir.filePath(name)).size());
+        };
+        QCOMPARE(runfile(deleting, victim, QString(), log.callback()), 0);
+        QVERIFY(!sizes.empty());
+        QCOMPARE(log.wellformed(log.calls.back().total), QString());
+        const auto cutting =
+            std::count_if(sizes.begin(), sizes.end(), [](qint64 s) { return s > 0 && s < size; });
+        QVERIFY2(cutting >= 1, "no report while the file was cut");
+        QCOMPARE(sizes.back(), 0);
+        QCOMPARE(entries(dir.path()), QStringList());
+    }
+
     // Through a link, the file it names is the one overwritten and removed.
     void deletedthroughlink()
     {

@@ -25,8 +25,6 @@ using namespace support;
 
 namespace {
 
-constexpr uid_t nobody = 65534;
-
 const QRegularExpression deletepattern(QStringLiteral("^\\.qvdelete[0-9a-f]{24}$"));
 
 unsigned modeof(const QString &path)
@@ -38,33 +36,6 @@ unsigned modeof(const QString &path)
 void chmodto(const QString &path, unsigned mode)
 {
     QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
-}
-
-// deletefile_qv in a child process that runs as nobody; -1 when the child
-// could not become nobody.
-int deleteasnobody(const QString &path)
-{
-    int result[2];
-    if (pipe(result) != 0)
-        return -1;
-    const pid_t child = fork();
-    if (child == 0) {
-        close(result[0]);
-        int code = -1;
-        if (setgroups(0, nullptr) == 0 && setresgid(nobody, nobody, nobody) == 0 &&
-            setresuid(nobody, nobody, nobody) == 0)
-            code = static_cast<int>(deletefile_qv(utf16(path).c_str(), nullptr));
-        (void)!write(result[1], &code, sizeof code);
-        _exit(0);
-    }
-    close(result[1]);
-    int code = -1;
-    if (child < 0 || read(result[0], &code, sizeof code) != sizeof code)
-        code = -1;
-    close(result[0]);
-    if (child > 0)
-        waitpid(child, nullptr, 0);
-    return code;
 }
 
 // Whether the file system of folder gives files without a name.
@@ -140,7 +111,8 @@ private slots:
         writefile(victim, plain);
         chmodto(victim, 0666);
         chmodto(folder, foldermode);
-        const int rc = geteuid() == 0 ? deleteasnobody(victim) : runfile(deleting, victim, QString());
+        const int rc = geteuid() == 0 ? inchild([&] { return runfile(deleting, victim, QString()); }, true)
+                                      : runfile(deleting, victim, QString());
         chmodto(folder, 0755);
         QVERIFY2(rc != -1, "the child could not become nobody");
         QCOMPARE(rc, result);
@@ -260,6 +232,11 @@ private slots:
             QTest::addRow("%s, over 0600", name) << op << 0600 << 0600u;
             QTest::addRow("%s, over 0640", name) << op << 0640 << 0640u;
             QTest::addRow("%s, over 0664", name) << op << 0664 << 0664u;
+            // Setgid and sticky stay; setuid never carries over.
+            QTest::addRow("%s, over 2664", name) << op << 02664 << 02664u;
+            QTest::addRow("%s, over 1644", name) << op << 01644 << 01644u;
+            QTest::addRow("%s, over 4755", name) << op << 04755 << 0755u;
+            QTest::addRow("%s, over 6775", name) << op << 06775 << 02775u;
         }
     }
     void outputmodes()
@@ -307,6 +284,27 @@ private slots:
         QCOMPARE(st.st_uid, nobody);
         QCOMPARE(st.st_gid, gid_t(nobody));
         QCOMPARE(st.st_mode & 07777, 0600u);
+    }
+
+    // One who is not in the replaced file's group gets the output in a
+    // group of theirs, where setgid would hand that group's rights to
+    // whoever runs it.
+    void setgidforitsowngroupalone()
+    {
+        if (geteuid() != 0)
+            QSKIP("another group's file needs root to set up");
+        QTemporaryDir dir;
+        chmodto(dir.path(), 0777);
+        const QString source = fill(dir, encoding);
+        chmodto(source, 0644);
+        const QString destination = dir.filePath(QStringLiteral("destination"));
+        writefile(destination, "previous");
+        chmodto(destination, 02666);
+        QCOMPARE(inchild([&] { return runfile(encoding, source, destination); }, true), 0);
+        struct stat st;
+        QCOMPARE(::stat(QFile::encodeName(destination).constData(), &st), 0);
+        QCOMPARE(st.st_gid, gid_t(nobody));
+        QCOMPARE(st.st_mode & 07777, 0666u);
     }
 
     // A symbolic link as destination is replaced, not written through: the
