@@ -19,6 +19,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStyle>
 #include <QStyleFactory>
 #include <string>
@@ -42,6 +43,12 @@ void releasestate()
 TForm1::TForm1(QWidget *parent) : QWidget(parent)
 {
     Q_INIT_RESOURCE(testbench);
+    // The design places every control at a fixed spot drawn left to right;
+    // mirrored under a right-to-left locale or -reverse, the check box, the
+    // scroll bars and the text would flip about controls that keep their
+    // places. The program, its dialogs and the memos' painting (which takes
+    // the application's direction, not the widget's) stay as drawn.
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
     setupUi(this);
     OpenDialog1 = new TOpenDialog(this);
     // Fusion strokes animated stripes across the filled part, about 0.5 ms

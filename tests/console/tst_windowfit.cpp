@@ -6,18 +6,22 @@
 #include "Test1.h"
 #include "fakeqorvex.h"
 #include "memo.h"
+#include "opendialog.h"
 #include "textview.h"
 #include "windowfit.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyleOptionButton>
 #include <QStyleOptionFrame>
 #include <QTest>
 
@@ -78,6 +82,7 @@ private slots:
     void captionsfit();
     void fitsscreen_data();
     void fitsscreen();
+    void lefttoright();
 };
 
 void tst_windowfit::place_data()
@@ -238,6 +243,42 @@ void tst_windowfit::fitsscreen()
                      shown.height() >= std::min(at.height(), view.height()) - 1,
                  qPrintable(control->objectName()));
     }
+}
+
+// Under a right-to-left locale or -reverse the window stays as drawn: every
+// control, its check mark and its scroll bars read left to right, the memo
+// draws its text as it does otherwise, and the file dialog reads the same way.
+void tst_windowfit::lefttoright()
+{
+    QImage drawn;
+    {
+        TForm1 form;
+        form.show();
+        drawn = form.Memo1->grab().toImage();
+    }
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+    TForm1 form;
+    form.show();
+    QFileDialog *dialog = form.OpenDialog1->dialog();
+    QList<QWidget *> all = form.findChildren<QWidget *>() + dialog->findChildren<QWidget *>();
+    all << &form << dialog;
+    for (const QWidget *widget : all)
+        QVERIFY2(
+            widget->layoutDirection() == Qt::LeftToRight,
+            qPrintable(widget->objectName() + u' ' + QString::fromUtf8(widget->metaObject()->className())));
+
+    QStyleOptionButton check;
+    check.initFrom(form.CheckBox1);
+    const QStyle *style = form.CheckBox1->style();
+    QVERIFY(style->subElementRect(QStyle::SE_CheckBoxIndicator, &check, form.CheckBox1).right() <
+            style->subElementRect(QStyle::SE_CheckBoxContents, &check, form.CheckBox1).left());
+    for (QAbstractScrollArea *memo :
+         std::initializer_list<QAbstractScrollArea *>{form.Memo1, form.Memo2, form.Memo3})
+        QVERIFY2(memo->verticalScrollBar()->mapTo(memo, QPoint()).x() >
+                     memo->viewport()->mapTo(memo, QPoint()).x(),
+                 qPrintable(memo->objectName()));
+    QVERIFY(form.Memo1->grab().toImage() == drawn);
 }
 
 QTEST_MAIN(tst_windowfit)
