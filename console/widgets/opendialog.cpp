@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "opendialog.h"
 
+#include "filedialogfit.h"
 #include "platform.h"
 
 #include <QAbstractItemView>
@@ -35,6 +36,7 @@ QFileDialog *TOpenDialog::dialog()
         filedialog->setFileMode(QFileDialog::ExistingFile);
         filedialog->setViewMode(QFileDialog::Detail);
         filedialog->setSizeGripEnabled(true);
+        filedialogfit::install(*filedialog);
         // "*.*" would hide every name without a dot here.
         filedialog->setNameFilter(QFileDialog::tr("All Files (*)"));
     }

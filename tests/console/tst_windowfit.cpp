@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -23,7 +24,10 @@
 #include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QTreeView>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -83,6 +87,8 @@ private slots:
     void fitsscreen_data();
     void fitsscreen();
     void lefttoright();
+    void filedialogfits_data();
+    void filedialogfits();
 };
 
 void tst_windowfit::place_data()
@@ -279,6 +285,74 @@ void tst_windowfit::lefttoright()
                      memo->viewport()->mapTo(memo, QPoint()).x(),
                  qPrintable(memo->objectName()));
     QVERIFY(form.Memo1->grab().toImage() == drawn);
+}
+
+void tst_windowfit::filedialogfits_data()
+{
+    QTest::addColumn<double>("points");
+    for (const double points : {9.0, 14.0, 20.0})
+        QTest::addRow("%g pt", points) << points;
+}
+
+// The file dialog opens inside the screen's free area, its detail view's
+// columns wide enough for every file's texts, and the dialog wide enough to
+// show them all without scrolling sideways where the screen allows: a
+// 97.5 KiB file, dated late on the 28th of each month.
+void tst_windowfit::filedialogfits()
+{
+    QFETCH(double, points);
+    fontsize chosen(points);
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    for (int month = 1; month <= 12; ++month) {
+        QFile file(folder.filePath(u"report-%1.bin"_s.arg(month)));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.resize(99840));
+        QVERIFY(file.setFileTime(QDateTime(QDate(2026, month, 28), QTime(23, 58, 58)),
+                                 QFileDevice::FileModificationTime));
+    }
+    TForm1 form;
+    form.show();
+    QFileDialog *dialog = form.OpenDialog1->dialog();
+    dialog->setOption(QFileDialog::DontUseNativeDialog);
+
+    QStringList faults;
+    QTimer::singleShot(0, this, [&] {
+        auto *view = dialog->findChild<QTreeView *>(u"treeView"_s);
+        const QAbstractItemModel *model = view ? view->model() : nullptr;
+        // Listed with sizes and dates; the limit only ends a hang.
+        const bool listed = model && QTest::qWaitFor(
+                                         [&] {
+                                             const QModelIndex root = view->rootIndex();
+                                             return model->rowCount(root) == 12 &&
+                                                    !model->index(11, 3, root).data().toString().isEmpty();
+                                         },
+                                         60000);
+        if (!listed) {
+            faults << u"no listing"_s;
+        } else {
+            const QRect available = dialog->screen()->availableGeometry();
+            if (!available.contains(dialog->frameGeometry()))
+                faults << u"dialog outside the screen"_s;
+            const QHeaderView *header = view->header();
+            // Sideways scrolling only in a dialog as wide as the screen.
+            if (header->length() > view->viewport()->width() &&
+                dialog->frameGeometry().width() < available.width())
+                faults << u"columns %1 wide in %2"_s.arg(header->length()).arg(view->viewport()->width());
+            for (int column = 0; column < 4; ++column) {
+                int needed = header->sectionSizeHint(column);
+                for (int row = 0; row < 12; ++row)
+                    needed = std::max(
+                        needed, view->sizeHintForIndex(model->index(row, column, view->rootIndex())).width());
+                if (header->sectionSize(column) < needed)
+                    faults
+                        << u"column %1: %2 < %3"_s.arg(column).arg(header->sectionSize(column)).arg(needed);
+            }
+        }
+        dialog->reject();
+    });
+    QVERIFY(!form.OpenDialog1->execute(folder.filePath(u"report-1.bin"_s)));
+    QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
 }
 
 QTEST_MAIN(tst_windowfit)
