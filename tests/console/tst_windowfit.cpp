@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window fits the person's font and screen: the design's geometry at the
-// reference font, every caption whole from 9 to 16 pt, and a window inside
+// reference font, every caption whole from 8 to 24 pt, and a window inside
 // the screen's free area whose every control can be scrolled to. Run on
 // several screens; each run checks against its own.
 #include "Test1.h"
@@ -152,7 +152,8 @@ void tst_windowfit::designgeometry()
     };
     for (const auto &[control, drawn] : design) {
         const QRect at = control->geometry();
-        const char *name = qPrintable(control->objectName());
+        const QByteArray objectname = control->objectName().toUtf8();
+        const char *name = objectname.constData();
         if (holdscaption(control)) {
             QVERIFY2(at.left() == drawn.left() && at.contains(drawn), name);
             QVERIFY2(std::abs(at.center().y() - drawn.center().y()) <= 1, name);
@@ -166,7 +167,7 @@ void tst_windowfit::designgeometry()
 void tst_windowfit::captionsfit_data()
 {
     QTest::addColumn<double>("points");
-    for (const double points : {8.0, 9.0, 10.0, 11.0, 12.0, 14.0, 16.0})
+    for (const double points : {8.0, 9.0, 10.0, 11.0, 12.0, 14.0, 16.0, 20.0, 24.0})
         QTest::addRow("%g pt", points) << points;
 }
 
@@ -183,7 +184,8 @@ void tst_windowfit::captionsfit()
     const QList<QWidget *> all = controls(form);
     QCOMPARE(all.size(), 22);
     for (QWidget *control : all) {
-        const char *name = qPrintable(control->objectName());
+        const QByteArray objectname = control->objectName().toUtf8();
+        const char *name = objectname.constData();
         const QFontMetrics metrics(control->font());
         if (holdscaption(control)) {
             const QRect room = windowfit::captionroom(control);
