@@ -28,14 +28,6 @@ enum column
     date
 };
 
-int widest(const QFontMetrics &metrics, std::initializer_list<QString> texts)
-{
-    int width = 0;
-    for (const QString &text : texts)
-        width = std::max(width, metrics.horizontalAdvance(text));
-    return width;
-}
-
 // The longest date the model shows: the 28th of every month, late, in a
 // year of wide digits.
 int datewidth(const QFontMetrics &metrics, const QLocale &locale)
@@ -57,6 +49,17 @@ int sizewidth(const QFontMetrics &metrics, const QLocale &locale)
     return width;
 }
 
+// The common types, as the system's file types describe them.
+int typewidth(const QFontMetrics &metrics)
+{
+    const QFileIconProvider icons;
+    int width = 0;
+    for (const QString &name : {u"folder/"_s, u"name"_s, u"name.bin"_s, u"name.txt"_s, u"name.pdf"_s,
+                                u"name.png"_s, u"name.jpg"_s, u"name.zip"_s, u"name.html"_s, u"name.docx"_s})
+        width = std::max(width, metrics.horizontalAdvance(icons.type(QFileInfo(name))));
+    return width;
+}
+
 // The dialog's frame as the window manager draws it; before the dialog was
 // first shown, its owner's.
 QMargins framemargins(const QWidget &dialog)
@@ -75,7 +78,6 @@ int fitcolumns(QTreeView &view, bool first)
 {
     const QFontMetrics metrics(view.font());
     const QLocale locale = QLocale::system();
-    const QFileIconProvider icons;
     // An item's text sits between margins of the focus frame's width plus
     // one on each side; a slack of one digit takes up uneven digit widths.
     const int margins = 2 * (view.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &view) + 1) +
@@ -86,8 +88,7 @@ int fitcolumns(QTreeView &view, bool first)
     const int texts[] = {
         metrics.averageCharWidth() * 30 + icon,
         sizewidth(metrics, locale),
-        widest(metrics, {icons.type(QFileInfo(u"folder/"_s)), icons.type(QFileInfo(u"name.html"_s)),
-                         icons.type(QFileInfo(u"name"_s))}),
+        typewidth(metrics),
         datewidth(metrics, locale),
     };
     QHeaderView *header = view.header();
@@ -110,9 +111,9 @@ public:
     }
 
 protected:
-    // Shown and laid out, not yet drawn: the view's viewport tells what
-    // the dialog lacks. Qt placed it by its former size, over its owner;
-    // it widens about its middle.
+    // Shown and laid out, not yet drawn nor placed: the view's viewport
+    // tells what the dialog lacks, and Qt then centres it by its new size
+    // over its owner, inside the screen.
     bool eventFilter(QObject *, QEvent *event) override
     {
         // Qt makes its own dialog's widgets only when no native one serves.
@@ -120,15 +121,10 @@ protected:
         if (event->type() != QEvent::Show || !view)
             return false;
         const int columns = fitcolumns(*view, std::exchange(first, false));
-        const QRect room = dialog.screen()->availableGeometry().marginsRemoved(framemargins(dialog));
+        const QSize room = dialog.screen()->availableGeometry().marginsRemoved(framemargins(dialog)).size();
         const int scrollbar = view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
-        QRect at = dialog.geometry();
         const int missing = std::max(0, columns + scrollbar - view->viewport()->width());
-        at.adjust(-missing / 2, 0, missing - missing / 2, 0);
-        at.setSize(at.size().boundedTo(room.size()));
-        at.moveLeft(std::clamp(at.left(), room.left(), std::max(room.left(), room.right() - at.width() + 1)));
-        at.moveTop(std::clamp(at.top(), room.top(), std::max(room.top(), room.bottom() - at.height() + 1)));
-        dialog.setGeometry(at);
+        dialog.resize(QSize(dialog.width() + missing, dialog.height()).boundedTo(room));
         return false;
     }
 

@@ -336,6 +336,12 @@ void tst_windowfit::filedialogfits()
             const QRect available = dialog->screen()->availableGeometry();
             if (!available.contains(dialog->frameGeometry()))
                 faults << u"dialog outside the screen"_s;
+            // Over the window's middle, where the screen leaves room.
+            QRect centred = dialog->frameGeometry();
+            centred.moveCenter(form.frameGeometry().center());
+            if (available.contains(centred) &&
+                std::abs(dialog->frameGeometry().center().x() - centred.center().x()) > 1)
+                faults << u"dialog at %1, not over the window"_s.arg(dialog->frameGeometry().x());
             const QHeaderView *header = view->header();
             // Sideways scrolling only in a dialog as wide as the screen.
             if (header->length() > view->viewport()->width() &&
