@@ -4,10 +4,9 @@
 #include <QDateTime>
 #include <QEvent>
 #include <QFileDialog>
-#include <QFileIconProvider>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QLocale>
+#include <QMimeDatabase>
 #include <QScreen>
 #include <QStyle>
 #include <QTreeView>
@@ -49,14 +48,16 @@ int sizewidth(const QFontMetrics &metrics, const QLocale &locale)
     return width;
 }
 
-// The common types, as the system's file types describe them.
+// The common types, as the system's file types describe them (a folder's
+// "Folder" is shorter than these).
 int typewidth(const QFontMetrics &metrics)
 {
-    const QFileIconProvider icons;
+    const QMimeDatabase types;
     int width = 0;
-    for (const QString &name : {u"folder/"_s, u"name"_s, u"name.bin"_s, u"name.txt"_s, u"name.pdf"_s,
-                                u"name.png"_s, u"name.jpg"_s, u"name.zip"_s, u"name.html"_s, u"name.docx"_s})
-        width = std::max(width, metrics.horizontalAdvance(icons.type(QFileInfo(name))));
+    for (const QString &name : {u"name.bin"_s, u"name.txt"_s, u"name.pdf"_s, u"name.png"_s, u"name.jpg"_s,
+                                u"name.zip"_s, u"name.html"_s, u"name.docx"_s, u"name.xlsx"_s})
+        width = std::max(width, metrics.horizontalAdvance(
+                                    types.mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment()));
     return width;
 }
 

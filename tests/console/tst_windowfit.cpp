@@ -299,7 +299,7 @@ void tst_windowfit::filedialogfits_data()
 // The file dialog opens inside the screen's free area, its detail view's
 // columns wide enough for every file's texts, and the dialog wide enough to
 // show them all without scrolling sideways where the screen allows: a
-// 97.5 KiB file, dated late on the 28th of each month.
+// 97.5 KiB file of a common type, dated late on the 28th of each month.
 void tst_windowfit::filedialogfits()
 {
     QFETCH(double, points);
@@ -307,7 +307,8 @@ void tst_windowfit::filedialogfits()
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
     for (int month = 1; month <= 12; ++month) {
-        QFile file(folder.filePath(u"report-%1.bin"_s.arg(month)));
+        const QString suffixes[] = {u"bin"_s, u"png"_s, u"pdf"_s, u"txt"_s};
+        QFile file(folder.filePath(u"report-%1.%2"_s.arg(month).arg(suffixes[month % 4])));
         QVERIFY(file.open(QIODevice::WriteOnly));
         QVERIFY(file.resize(99840));
         QVERIFY(file.setFileTime(QDateTime(QDate(2026, month, 28), QTime(23, 58, 58)),
@@ -359,7 +360,7 @@ void tst_windowfit::filedialogfits()
         }
         dialog->reject();
     });
-    QVERIFY(!form.OpenDialog1->execute(folder.filePath(u"report-1.bin"_s)));
+    QVERIFY(!form.OpenDialog1->execute(folder.path()));
     QVERIFY2(faults.isEmpty(), qPrintable(faults.join(u"; "_s)));
 }
 
