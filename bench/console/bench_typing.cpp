@@ -5,7 +5,9 @@
 // Two texts, each at its end, its middle and its start: the start-up text,
 // and a plain one of the same shape in ASCII. Beside Memo1 in the window,
 // in the same run and key for key in turn: the same memo alone (no change
-// handler) and a QPlainTextEdit holding the same text.
+// handler) and a QPlainTextEdit holding the same text. The window's file
+// boxes all name this program, so that the handler reads what it reads for
+// a user who has chosen files.
 // Run as: xvfb-run -a bench_typing [keys a place, default 200]
 #include "Test1.h"
 #include "fontwarnings.h"
@@ -17,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <algorithm>
@@ -145,6 +148,10 @@ void report(const char *text, place where, const std::vector<editor> &editors)
 int typetext(const char *name, const QByteArray &text, int keys)
 {
     TForm1 form;
+    // Each key's change handler finds a file in all three: it checks that
+    // Edit1's and Edit2's exist and reads Edit3's header.
+    for (QLineEdit *edit : {form.Edit1, form.Edit2, form.Edit3})
+        edit->setText(QCoreApplication::applicationFilePath());
     form.Memo1->settext(text);
     TMemo alone;
     alone.setFont(form.Memo1->font());
