@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -28,6 +29,7 @@ private slots:
     void typing();
     void readonlystillwritable();
     void undokeepswrites();
+    void droppedtext();
     void writesskipnotifications();
     void scrollbars();
     void loadeddocument_data();
@@ -157,6 +159,28 @@ void tst_memo::undokeepswrites()
     QCOMPARE(memo.text(), QByteArray("written"));
     // The typed key and its undo; the second undo finds nothing to undo.
     QCOMPARE(changes.count(), 2);
+}
+
+// Text dropped on the viewport is an edit that comes by no key: it raises
+// its change as the drop is handled.
+void tst_memo::droppedtext()
+{
+    TMemo memo;
+    memo.resize(300, 100);
+    memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    QSignalSpy changes(&memo, &TMemo::changed);
+    QMimeData data;
+    data.setText(u"dropped"_s);
+    const QPoint at(10, 10);
+    for (QEvent::Type type : {QEvent::DragEnter, QEvent::DragMove}) {
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier, type);
+        QCoreApplication::sendEvent(memo.viewport(), &move);
+    }
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(memo.viewport(), &drop);
+    QCOMPARE(memo.text(), QByteArray("dropped"));
+    QCOMPARE(changes.count(), 1);
 }
 
 // Every modification notice runs QScintilla's accessibility hook, which
