@@ -17,6 +17,7 @@
 #include "memo.h"
 #include "testtext.h"
 #include "textview.h"
+#include "xsettle.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -30,7 +31,6 @@
 #include <cstdlib>
 #include <string_view>
 #include <vector>
-#include <xcb/xcb.h>
 
 namespace {
 
@@ -50,23 +50,6 @@ protected:
         return false;
     }
 };
-
-// Waits until the X server has done everything sent to it so far.
-void roundtrip()
-{
-    if (auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        xcb_connection_t *connection = x11->connection();
-        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    }
-}
-
-// The window's pending paints, flushed, and the server done with them.
-void settle()
-{
-    QCoreApplication::sendPostedEvents();
-    QCoreApplication::processEvents();
-    roundtrip();
-}
 
 struct passfigures
 {

@@ -1,17 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "memo.h"
 
+#include <QAccessible>
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-// User edits must raise changed(). Every SCN_MODIFIED for an insertion or a
-// deletion also runs QScintilla's accessibility hook, which counts the
-// characters from the start of the document to the change: with these bits
-// on, appending line after line grows with the square of the length. So they
-// are on for typing only and off while the program writes.
-constexpr long usermask = QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT;
+// Every SCN_MODIFIED for an insertion or a deletion runs QScintilla's
+// accessibility hook, which counts the characters from the start of the
+// document to the change: with these bits on, appending line after line
+// grows with the square of the length, and a key typed at the end of the
+// start-up text costs 8 ms. So they are on only while assistive technology
+// listens (the hook is how it hears of typed text), and never while the
+// program writes.
+long usermask()
+{
+    return QAccessible::isActive()
+               ? QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBase::SC_MOD_DELETETEXT
+               : 0;
+}
 
 } // namespace
 
@@ -26,9 +34,35 @@ TMemo::TMemo(QWidget *parent) : QsciScintilla(parent)
     // The horizontal range follows the widest line laid out so far.
     send(SCI_SETSCROLLWIDTH, 1);
     send(SCI_SETSCROLLWIDTHTRACKING, 1);
-    send(SCI_SETMODEVENTMASK, usermask);
+    send(SCI_SETMODEVENTMASK, usermask());
     setscrollbars(true);
-    connect(this, &QsciScintillaBase::SCEN_CHANGE, this, &TMemo::changed);
+    // A user edit is told by the document leaving its save point, which
+    // needs no modification notices; the memo goes back to one after each.
+    connect(this, &QsciScintillaBase::SCN_SAVEPOINTLEFT, this, [this] { editpending = true; });
+}
+
+// User edits come from input events: changed() follows once the event is
+// handled, when Scintilla is done with the edit.
+template <class Handle> bool TMemo::asinput(Handle handle)
+{
+    send(SCI_SETMODEVENTMASK, usermask());
+    const bool handled = handle();
+    if (editpending) {
+        editpending = false;
+        send(SCI_SETSAVEPOINT);
+        emit changed();
+    }
+    return handled;
+}
+
+bool TMemo::event(QEvent *event)
+{
+    return asinput([&] { return QsciScintilla::event(event); });
+}
+
+bool TMemo::viewportEvent(QEvent *event)
+{
+    return asinput([&] { return QsciScintilla::viewportEvent(event); });
 }
 
 // The settings Scintilla keeps with the document rather than the view.
@@ -47,6 +81,7 @@ void TMemo::takedocument(void *document)
     // A loader's document collects no undo steps; from here on it does.
     send(SCI_EMPTYUNDOBUFFER);
     send(SCI_SETUNDOCOLLECTION, 1);
+    send(SCI_SETSAVEPOINT);
     send(SCI_SETREADONLY, wasreadonly);
     emit changed();
 }
@@ -74,8 +109,9 @@ template <class Write> void TMemo::quietly(Write write)
     write();
     send(SCI_EMPTYUNDOBUFFER);
     send(SCI_SETUNDOCOLLECTION, 1);
+    send(SCI_SETSAVEPOINT);
     send(SCI_SETREADONLY, wasreadonly);
-    send(SCI_SETMODEVENTMASK, usermask);
+    send(SCI_SETMODEVENTMASK, usermask());
 }
 
 QByteArray TMemo::text() const

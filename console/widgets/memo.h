@@ -43,17 +43,22 @@ public:
     void setFont(const QFont &font);
 
 signals:
-    // Once per change of the content, whether typed or written.
+    // Once per change of the content: once per input event that edits it,
+    // and once per write.
     void changed();
 
 protected:
     bool focusNextPrevChild(bool next) override;
+    bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
 
 private:
     long send(unsigned int message, unsigned long wparam = 0, long lparam = 0) const;
     const char *bytes() const;
     void usedocument(void *document);
     template <class Write> void quietly(Write write);
+    template <class Handle> bool asinput(Handle handle);
 
     bool scrollbarson = true;
+    bool editpending = false;
 };

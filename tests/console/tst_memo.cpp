@@ -3,7 +3,9 @@
 #include "memo.h"
 #include "memodocument.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -27,6 +29,7 @@ private slots:
     void typing();
     void readonlystillwritable();
     void undokeepswrites();
+    void droppedtext();
     void writesskipnotifications();
     void scrollbars();
     void loadeddocument_data();
@@ -148,26 +151,56 @@ void tst_memo::undokeepswrites()
     TMemo memo;
     memo.settext("written");
     QTest::keyClick(&memo, Qt::Key_End);
+    QSignalSpy changes(&memo, &TMemo::changed);
     QTest::keyClicks(&memo, u"!"_s);
     QCOMPARE(memo.text(), QByteArray("written!"));
     QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
     QTest::keyClick(&memo, Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(memo.text(), QByteArray("written"));
+    // The typed key and its undo; the second undo finds nothing to undo.
+    QCOMPARE(changes.count(), 2);
+}
+
+// Text dropped on the viewport is an edit that comes by no key: it raises
+// its change as the drop is handled.
+void tst_memo::droppedtext()
+{
+    TMemo memo;
+    memo.resize(300, 100);
+    memo.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&memo));
+    QSignalSpy changes(&memo, &TMemo::changed);
+    QMimeData data;
+    data.setText(u"dropped"_s);
+    const QPoint at(10, 10);
+    for (QEvent::Type type : {QEvent::DragEnter, QEvent::DragMove}) {
+        QDragMoveEvent move(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier, type);
+        QCoreApplication::sendEvent(memo.viewport(), &move);
+    }
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(memo.viewport(), &drop);
+    QCOMPARE(memo.text(), QByteArray("dropped"));
+    QCOMPARE(changes.count(), 1);
 }
 
 // Every modification notice runs QScintilla's accessibility hook, which
 // counts characters from the start: the program's own writes must not send
-// any, or a growing log slows down with the square of its length.
+// any, or a growing log slows down with the square of its length; nor must
+// typing while no assistive technology listens, or a key at the end of the
+// start-up text waits for the count.
 void tst_memo::writesskipnotifications()
 {
+    QVERIFY(!QAccessible::isActive());
     TMemo memo;
     QSignalSpy modified(&memo, &QsciScintillaBase::SCN_MODIFIED);
+    QSignalSpy changes(&memo, &TMemo::changed);
     memo.settext("one");
     memo.addline("two");
     memo.clear();
-    QCOMPARE(modified.count(), 0);
     QTest::keyClicks(&memo, u"x"_s);
-    QVERIFY(modified.count() > 0);
+    QCOMPARE(modified.count(), 0);
+    QCOMPARE(changes.count(), 4);
+    QCOMPARE(memo.text(), QByteArray("x"));
 }
 
 void tst_memo::scrollbars()
