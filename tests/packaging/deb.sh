@@ -11,6 +11,9 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "deb.sh: needs root, to install the packages"; exit 77; }
 fail() { echo "deb.sh: $*" >&2; exit 1; }
+# Another test run on this machine installs the same packages: one at a time.
+exec 8>/run/lock/testbench-deb.lock
+flock 8
 if dpkg-query -W -f='${Status}' testbench testbench-dev 2>/dev/null | grep -q installed; then
   fail "testbench is installed on this machine already; it is left alone"
 fi
