@@ -7,14 +7,21 @@
 # Debian's wineserver ends the moment the last program of a prefix ends
 # (-p0), and a program that connects while it goes down is cut short with
 # code 0. So the tests' server is started once, persistent, and kept up
-# until the run ends. Wine 8.0's server has also been seen to crash under
-# the tests; when the server goes down during a run, the program is stopped
-# (wine would leave it waiting forever or end it with code 0) and run once
-# more on a new server. A second loss fails.
+# until the run ends.
+#
+# Wine 8.0's server crashes when a process asks for every handle of the
+# system (libgcrypt's entropy gathering does, in every process that first
+# wants random bytes) while another process on the server has no handle
+# yet (one just started from Linux): its loop over that empty table never
+# ends. With many programs on one server, as the qvcheck runs have, that
+# happens now and then; "apart" runs a program on a server of its own,
+# where nothing else starts. A run whose server goes down fails, saying so.
 #
 # Run as: winerun.sh <wine64> start        a new prefix and its server, up
 #         winerun.sh <wine64> stop         the server and every program on it, ended
 #         winerun.sh <wine64> run <program> [argument...]
+#         winerun.sh <wine64> apart <program> [argument...]
+#                                          on a copy of the prefix with a server of its own
 #         winerun.sh <wine64> server       the server's process number
 set -uo pipefail
 wine=$1 mode=$2
@@ -104,13 +111,43 @@ runonce() {
     # Marked, so that no line of a run cut short passes for a real one.
     sed 's/^/winerun, cut short: /' "$output" | tail -n 20
     rm -f "$output" "$lost"
-    echo "winerun: the wine server (process $server) went down during the run; the end of its log, $log:"
+    echo "winerun: the wine server (process $server) went down during the run, which counts as failed;"
+    echo "the end of its log, $log:"
     tail -n 5 "$log"
     return 1
   fi
   cat "$output"
   rm -f "$output"
   return 0
+}
+
+# The first program starts wine's own services, which then stay up with
+# the server: done once, before the tests' programs, rather than by many
+# at a time. They keep the output they are given open: not the test's.
+startservices() {
+  "$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>>"$log" && return 0
+  echo "winerun: wine's services did not start; the end of $log:"
+  tail -n 20 "$log"
+  return 1
+}
+
+# apart <program> [argument...]: runonce on a server of its own, in a copy
+# of the prefix that is removed afterwards. The copy's files are links to
+# the prefix's: wine replaces a registry file rather than writing into it,
+# and nothing else of a prefix is written in place.
+apart() {
+  # Not local: the trap reads it at the end of the script.
+  [ -d "$prefix/drive_c" ] || { echo "winerun: no prefix at $prefix to copy"; return 1; }
+  copy=$(mktemp -d "$prefix.XXXXXX") || return 1
+  trap 'WINEPREFIX="$copy" bash "$0" "$wine" stop; rm -rf "$copy"' EXIT
+  cp -al "$prefix/." "$copy/" || return 1
+  export WINEPREFIX=$copy
+  prefix=$copy log=$copy/wineserver.log
+  # Its own, not a link to the prefix's.
+  rm -f "$log"
+  code=0
+  startserver && startservices && runonce "$@" || return 1
+  return "$code"
 }
 
 case $mode in
@@ -126,15 +163,7 @@ start)
     serverpid >/dev/null || break
     sleep 0.1
   done
-  startserver || exit 1
-  # The first program starts wine's own services, which then stay up with
-  # the server: done here once rather than by many tests at a time.
-  # They keep the output they are given open: not the test's.
-  "$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>>"$log" || {
-    echo "winerun: wine's services did not start; the end of $log:"
-    tail -n 20 "$log"
-    exit 1
-  }
+  startserver && startservices || exit 1
   ;;
 stop)
   # The server goes with every program on it, wine's services and devices
@@ -164,19 +193,11 @@ server)
   ;;
 run)
   code=0
-  runonce "$@"
-  case $? in
-  0) exit "$code" ;;
-  2) exit 1 ;;
-  esac
-  # Other tests may have started the new server already.
-  echo "winerun: running it once more on a new server"
-  runonce "$@"
-  case $? in
-  0) exit "$code" ;;
-  1) echo "winerun: the wine server went down again: the run counts as failed" ;;
-  esac
-  exit 1
+  runonce "$@" || exit 1
+  exit "$code"
+  ;;
+apart)
+  apart "$@"
   ;;
 *)
   echo "winerun: unknown mode $mode"
