@@ -139,15 +139,32 @@ apart() {
   # Not local: the trap reads it at the end of the script.
   [ -d "$prefix/drive_c" ] || { echo "winerun: no prefix at $prefix to copy"; return 1; }
   copy=$(mktemp -d "$prefix.XXXXXX") || return 1
-  trap 'WINEPREFIX="$copy" bash "$0" "$wine" stop; rm -rf "$copy"' EXIT
+  serverfolder=
+  trap endapart EXIT
   cp -al "$prefix/." "$copy/" || return 1
   export WINEPREFIX=$copy
   prefix=$copy log=$copy/wineserver.log
   # Its own, not a link to the prefix's.
   rm -f "$log"
   code=0
-  startserver && startservices && runonce "$@" || return 1
+  startserver || return 1
+  serverfolder=$(readlink "/proc/$(serverpid)/cwd")
+  startservices && runonce "$@" || return 1
   return "$code"
+}
+
+# The copy's server ended, then its folder beside the other servers' and
+# the copy removed.
+endapart() {
+  local server
+  server=$(serverpid)
+  WINEPREFIX=$copy bash "$0" "$wine" stop
+  for _ in $(seq 1 100); do
+    [ -n "$server" ] && alive "$server" || break
+    sleep 0.1
+  done
+  [ -z "$serverfolder" ] || rm -rf "$serverfolder"
+  rm -rf "$copy"
 }
 
 case $mode in
