@@ -16,10 +16,13 @@ fail() { echo "winerunloss: $*"; cat "$work/output"; exit 1; }
 # The prefix of the program running here (other tests may run it in
 # theirs): this one, or in apart mode its copy beside it.
 programprefix() {
-  local p
+  local p found
   for p in $(pgrep -f "^$program" || true); do
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -xE "WINEPREFIX=$WINEPREFIX(\.[A-Za-z0-9]{6})?" |
-      cut -d= -f2- && return
+    if found=$(tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null |
+      grep -xE "WINEPREFIX=$WINEPREFIX(\.[A-Za-z0-9]{6})?"); then
+      echo "${found#WINEPREFIX=}"
+      return
+    fi
   done
 }
 
