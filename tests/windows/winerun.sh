@@ -20,6 +20,7 @@
 # Run as: winerun.sh <wine64> start        a new prefix and its server, up
 #         winerun.sh <wine64> stop         the server and every program on it, ended
 #         winerun.sh <wine64> run <program> [argument...]
+#         winerun.sh <wine64> template     a new prefix to copy, its server down
 #         winerun.sh <wine64> apart <program> [argument...]
 #                                          on a copy of the prefix with a server of its own
 #         winerun.sh <wine64> server       the server's process number
@@ -131,21 +132,28 @@ startservices() {
   return 1
 }
 
+# The folders of a prefix that nothing writes into once it is made: wine's
+# DLLs and assemblies, most of its size.
+unwritten=(drive_c/windows/system32 drive_c/windows/winsxs)
+
 # apart <program> [argument...]: runonce on a server of its own, in a copy
-# of the prefix that is removed afterwards. The copy's files are links to
-# the prefix's: wine replaces a registry file rather than writing into it,
-# and nothing else of a prefix is written in place.
+# of the prefix (one whose server is down: "template") that is removed
+# afterwards. The unwritten folders' files are links to the prefix's; the
+# rest is copied, since wine writes in place into a file that has other
+# links, a registry file among them.
 apart() {
   # Not local: the trap reads it at the end of the script.
   [ -d "$prefix/drive_c" ] || { echo "winerun: no prefix at $prefix to copy"; return 1; }
   copy=$(mktemp -d "$prefix.XXXXXX") || return 1
   serverfolder=
   trap endapart EXIT
-  cp -al "$prefix/." "$copy/" || return 1
+  tar -C "$prefix" "${unwritten[@]/#/--exclude=./}" --exclude=./wineserver.log -cf - . |
+    tar -C "$copy" -xf - || return 1
+  for folder in "${unwritten[@]}"; do
+    cp -al "$prefix/$folder" "$copy/$folder" || return 1
+  done
   export WINEPREFIX=$copy
   prefix=$copy log=$copy/wineserver.log
-  # Its own, not a link to the prefix's.
-  rm -f "$log"
   code=0
   startserver || return 1
   serverfolder=$(readlink "/proc/$(serverpid)/cwd")
@@ -153,16 +161,10 @@ apart() {
   return "$code"
 }
 
-# The copy's server ended, then its folder beside the other servers' and
-# the copy removed.
+# The copy's server and programs ended, then its server's folder beside
+# the other servers' and the copy removed.
 endapart() {
-  local server
-  server=$(serverpid)
   WINEPREFIX=$copy bash "$0" "$wine" stop
-  for _ in $(seq 1 100); do
-    [ -n "$server" ] && alive "$server" || break
-    sleep 0.1
-  done
   [ -z "$serverfolder" ] || rm -rf "$serverfolder"
   rm -rf "$copy"
 }
@@ -204,6 +206,9 @@ stop)
     [ "$SECONDS" -lt 10 ] || { echo "winerun: wine programs of $prefix still running 10 s after a kill"; exit 1; }
     sleep 0.1
   done
+  ;;
+template)
+  bash "$0" "$wine" start && bash "$0" "$wine" stop
   ;;
 server)
   serverpid
