@@ -56,6 +56,14 @@ prefixprograms() {
   done
 }
 
+# Debian's wine has no preloader to hold the addresses that Windows fixes
+# before Linux maps anything: with the mappings placed at random, a new
+# process now and then finds the shared user data's address taken ("failed
+# to map the shared user data") and dies before it starts (CreateProcess:
+# error 1359). Without address randomisation, which the programs it starts
+# inherit, every process is laid out alike.
+fixedlayout() { setarch "$(uname -m)" --addr-no-randomize "$@"; }
+
 # A server that ended can stay a zombie: it has no folder then.
 alive() { [ "$(readlink "/proc/$1/cwd" 2>/dev/null)" != "" ]; }
 
@@ -88,7 +96,7 @@ runonce() {
   # A process group of its own (job control), so that the programs it
   # starts are stopped with it.
   set -m
-  "$wine" "$@" >"$output" 2>&1 &
+  fixedlayout "$wine" "$@" >"$output" 2>&1 &
   program=$!
   set +m
   # Stopped with this script (a test's time limit), as it is in a group of
@@ -126,7 +134,7 @@ runonce() {
 # the server: done once, before the tests' programs, rather than by many
 # at a time. They keep the output they are given open: not the test's.
 startservices() {
-  "$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>>"$log" && return 0
+  fixedlayout "$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>>"$log" && return 0
   echo "winerun: wine's services did not start; the end of $log:"
   tail -n 20 "$log"
   return 1
