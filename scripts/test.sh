@@ -46,14 +46,7 @@ for preset in default asan fuzz windows; do
   fi
   cmake --preset "$preset" "${options[@]}" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
-  repeat=()
-  if [ "$preset" = windows ]; then
-    # Wine's server goes down now and then under the many processes of the
-    # qvcheck runs, taking the tests on it along: a test that failed is run
-    # once more, and one that fails twice fails.
-    repeat=(--repeat until-pass:2)
-  fi
-  ctest --preset "$preset" -j "$jobs" "${repeat[@]}"
+  ctest --preset "$preset" -j "$jobs"
 done
 # The Windows console's install folder, packed, and beside it the project's
 # source package.

@@ -22,15 +22,6 @@ endif()
 execute_process(COMMAND ${emulator} ${QVCHECK} ${arguments}
   RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message("${output}${errors}")
-# Under wine, a run that the wine server took down is made once more:
-# what counts is the run after winerun.sh's note.
-set(again "winerun: running it once more on a new server\n")
-string(FIND "${output}" "${again}" at REVERSE)
-if(at GREATER_EQUAL 0)
-  string(LENGTH "${again}" length)
-  math(EXPR at "${at} + ${length}")
-  string(SUBSTRING "${output}" ${at} -1 output)
-endif()
 if(NOT code STREQUAL CODE)
   message(FATAL_ERROR "qvcheck exited with ${code}, expected ${CODE}")
 endif()

@@ -7,14 +7,22 @@
 # Debian's wineserver ends the moment the last program of a prefix ends
 # (-p0), and a program that connects while it goes down is cut short with
 # code 0. So the tests' server is started once, persistent, and kept up
-# until the run ends. Wine 8.0's server has also been seen to crash under
-# the tests; when the server goes down during a run, the program is stopped
-# (wine would leave it waiting forever or end it with code 0) and run once
-# more on a new server. A second loss fails.
+# until the run ends.
+#
+# Wine 8.0's server crashes when a process asks for every handle of the
+# system (libgcrypt's entropy gathering does, in every process that first
+# wants random bytes) while another process on the server has no handle
+# yet (one just started from Linux): its loop over that empty table never
+# ends. With many programs on one server, as the qvcheck runs have, that
+# happens now and then; "apart" runs a program on a server of its own,
+# where nothing else starts. A run whose server goes down fails, saying so.
 #
 # Run as: winerun.sh <wine64> start        a new prefix and its server, up
 #         winerun.sh <wine64> stop         the server and every program on it, ended
 #         winerun.sh <wine64> run <program> [argument...]
+#         winerun.sh <wine64> template     a new prefix to copy, its server down
+#         winerun.sh <wine64> apart <program> [argument...]
+#                                          on a copy of the prefix with a server of its own
 #         winerun.sh <wine64> server       the server's process number
 set -uo pipefail
 wine=$1 mode=$2
@@ -48,6 +56,14 @@ prefixprograms() {
   done
 }
 
+# Debian's wine has no preloader to hold the addresses that Windows fixes
+# before Linux maps anything: with the mappings placed at random, a new
+# process now and then finds the shared user data's address taken ("failed
+# to map the shared user data") and dies before it starts (CreateProcess:
+# error 1359). Without address randomisation, which the programs it starts
+# inherit, every process is laid out alike.
+fixedlayout() { setarch "$(uname -m)" --addr-no-randomize "$@"; }
+
 # A server that ended can stay a zombie: it has no folder then.
 alive() { [ "$(readlink "/proc/$1/cwd" 2>/dev/null)" != "" ]; }
 
@@ -80,7 +96,7 @@ runonce() {
   # A process group of its own (job control), so that the programs it
   # starts are stopped with it.
   set -m
-  "$wine" "$@" >"$output" 2>&1 &
+  fixedlayout "$wine" "$@" >"$output" 2>&1 &
   program=$!
   set +m
   # Stopped with this script (a test's time limit), as it is in a group of
@@ -104,13 +120,61 @@ runonce() {
     # Marked, so that no line of a run cut short passes for a real one.
     sed 's/^/winerun, cut short: /' "$output" | tail -n 20
     rm -f "$output" "$lost"
-    echo "winerun: the wine server (process $server) went down during the run; the end of its log, $log:"
+    echo "winerun: the wine server (process $server) went down during the run, which counts as failed;"
+    echo "the end of its log, $log:"
     tail -n 5 "$log"
     return 1
   fi
   cat "$output"
   rm -f "$output"
   return 0
+}
+
+# The first program starts wine's own services, which then stay up with
+# the server: done once, before the tests' programs, rather than by many
+# at a time. They keep the output they are given open: not the test's.
+startservices() {
+  fixedlayout "$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>>"$log" && return 0
+  echo "winerun: wine's services did not start; the end of $log:"
+  tail -n 20 "$log"
+  return 1
+}
+
+# The folders of a prefix that nothing writes into once it is made: wine's
+# DLLs and assemblies, most of its size.
+unwritten=(drive_c/windows/system32 drive_c/windows/winsxs)
+
+# apart <program> [argument...]: runonce on a server of its own, in a copy
+# of the prefix (one whose server is down: "template") that is removed
+# afterwards. The unwritten folders' files are links to the prefix's; the
+# rest is copied, since wine writes in place into a file that has other
+# links, a registry file among them.
+apart() {
+  # Not local: the trap reads it at the end of the script.
+  [ -d "$prefix/drive_c" ] || { echo "winerun: no prefix at $prefix to copy"; return 1; }
+  copy=$(mktemp -d "$prefix.XXXXXX") || return 1
+  serverfolder=
+  trap endapart EXIT
+  tar -C "$prefix" "${unwritten[@]/#/--exclude=./}" --exclude=./wineserver.log -cf - . |
+    tar -C "$copy" -xf - || return 1
+  for folder in "${unwritten[@]}"; do
+    cp -al "$prefix/$folder" "$copy/$folder" || return 1
+  done
+  export WINEPREFIX=$copy
+  prefix=$copy log=$copy/wineserver.log
+  code=0
+  startserver || return 1
+  serverfolder=$(readlink "/proc/$(serverpid)/cwd")
+  startservices && runonce "$@" || return 1
+  return "$code"
+}
+
+# The copy's server and programs ended, then its server's folder beside
+# the other servers' and the copy removed.
+endapart() {
+  WINEPREFIX=$copy bash "$0" "$wine" stop
+  [ -z "$serverfolder" ] || rm -rf "$serverfolder"
+  rm -rf "$copy"
 }
 
 case $mode in
@@ -126,15 +190,7 @@ start)
     serverpid >/dev/null || break
     sleep 0.1
   done
-  startserver || exit 1
-  # The first program starts wine's own services, which then stay up with
-  # the server: done here once rather than by many tests at a time.
-  # They keep the output they are given open: not the test's.
-  "$wine" cmd.exe /c exit 0 </dev/null >/dev/null 2>>"$log" || {
-    echo "winerun: wine's services did not start; the end of $log:"
-    tail -n 20 "$log"
-    exit 1
-  }
+  startserver && startservices || exit 1
   ;;
 stop)
   # The server goes with every program on it, wine's services and devices
@@ -159,24 +215,19 @@ stop)
     sleep 0.1
   done
   ;;
+template)
+  bash "$0" "$wine" start && bash "$0" "$wine" stop
+  ;;
 server)
   serverpid
   ;;
 run)
   code=0
-  runonce "$@"
-  case $? in
-  0) exit "$code" ;;
-  2) exit 1 ;;
-  esac
-  # Other tests may have started the new server already.
-  echo "winerun: running it once more on a new server"
-  runonce "$@"
-  case $? in
-  0) exit "$code" ;;
-  1) echo "winerun: the wine server went down again: the run counts as failed" ;;
-  esac
-  exit 1
+  runonce "$@" || exit 1
+  exit "$code"
+  ;;
+apart)
+  apart "$@"
   ;;
 *)
   echo "winerun: unknown mode $mode"

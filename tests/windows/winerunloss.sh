@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # winerun.sh when the wine server goes down under a running program: the
-# program is stopped and run once more on a new server, and the run fails
-# when that server goes down too. In a wine prefix of its own.
+# program is stopped and the run fails, saying why; no line of the run cut
+# short passes for a real one. Both on the prefix's server and apart, on a
+# copy's, which is removed. In a wine prefix of its own.
 # Run as: winerunloss.sh <wine64> <a doctest program that runs for seconds>
 set -euo pipefail
 wine=$1 program=$2
@@ -12,50 +13,39 @@ export WINEPREFIX=$work/wine
 trap '"${winerun[@]}" stop; rm -rf "$work"' EXIT
 fail() { echo "winerunloss: $*"; cat "$work/output"; exit 1; }
 
-# The program running in this prefix (other tests may run it in theirs).
-programpid() {
-  local p
+# The prefix of the program running here (other tests may run it in
+# theirs): this one, or in apart mode its copy beside it.
+programprefix() {
+  local p found
   for p in $(pgrep -f "^$program" || true); do
-    if tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX"; then
-      echo "$p"
+    if found=$(tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null |
+      grep -xE "WINEPREFIX=$WINEPREFIX(\.[A-Za-z0-9]{6})?"); then
+      echo "${found#WINEPREFIX=}"
       return
     fi
   done
 }
 
-# The server goes down (as when it crashes) once the program runs, and
-# again after each new start when $1 is 2.
-run() { # losses
-  local runs=0 seen="" pid server
-  "${winerun[@]}" run "$program" >"$work/output" 2>&1 &
-  local winerunpid=$!
-  while [ "$runs" -lt "$1" ] && kill -0 "$winerunpid" 2>/dev/null; do
-    pid=$(programpid)
-    server=$("${winerun[@]}" server || true)
-    if [ -n "$pid" ] && [ "$pid" != "$seen" ] && [ -n "$server" ]; then
-      seen=$pid
+# The server goes down (as when it crashes) once the program runs.
+"${winerun[@]}" start
+for mode in run apart; do
+  "${winerun[@]}" "$mode" "$program" >"$work/output" 2>&1 &
+  winerunpid=$!
+  while kill -0 "$winerunpid" 2>/dev/null; do
+    running=$(programprefix)
+    server=$([ -z "$running" ] || WINEPREFIX=$running "${winerun[@]}" server || true)
+    if [ -n "$server" ]; then
       kill -SEGV "$server"
-      runs=$((runs + 1))
+      break
     fi
     sleep 0.1
   done
-  wait "$winerunpid"
-}
-
-"${winerun[@]}" start
-code=0
-run 1 || code=$?
-[ "$code" -eq 0 ] || fail "one loss: exit code $code, wanted 0 from the second run"
-grep -q '^winerun: the wine server (process [0-9]*) went down during the run' "$work/output" ||
-  fail "one loss: the loss was not reported"
-grep -q '^winerun: running it once more on a new server$' "$work/output" || fail "one loss: no second run"
-[ "$(grep -c '^\[doctest\] Status: SUCCESS!' "$work/output")" -eq 1 ] ||
-  fail "one loss: the second run's closing line is not there once"
-
-code=0
-run 2 || code=$?
-[ "$code" -eq 1 ] || fail "two losses: exit code $code, wanted 1"
-grep -q '^winerun: the wine server went down again: the run counts as failed$' "$work/output" ||
-  fail "two losses: not reported"
-! grep -q '^\[doctest\] Status: SUCCESS!' "$work/output" || fail "two losses: a closing line passed through"
-echo "winerunloss: one loss ran the program once more, two failed the run"
+  code=0
+  wait "$winerunpid" || code=$?
+  [ "$code" -eq 1 ] || fail "$mode: exit code $code, wanted 1"
+  grep -q '^winerun: the wine server (process [0-9]*) went down during the run, which counts as failed;$' \
+    "$work/output" || fail "$mode: the loss was not reported"
+  ! grep -q '^\[doctest\] Status: SUCCESS!' "$work/output" || fail "$mode: a closing line passed through"
+  [ "$mode" = run ] || [ -z "$(ls -d "$WINEPREFIX".?????? 2>/dev/null)" ] || fail "apart: the prefix's copy is left"
+done
+echo "winerunloss: the server's loss failed the run, in both modes"
