@@ -146,10 +146,8 @@ int main(int argc, char *argv[])
 {
     fontwarnings::install();
     QApplication app(argc, argv);
-    if (!app.nativeInterface<QNativeInterface::QX11Application>()) {
-        std::fputs("bench_scroll: needs an X display; run it under xvfb-run -a\n", stderr);
+    if (!onxdisplay("bench_scroll"))
         return 1;
-    }
     const int notches = argc > 1 ? std::max(1, std::atoi(argv[1])) : 610;
     if (argc > 3)
         return scrollmemo(QString::fromLocal8Bit(argv[2]), notches, argv[3] == std::string_view("warmup"));

@@ -184,10 +184,8 @@ int main(int argc, char *argv[])
 {
     fontwarnings::install();
     QApplication app(argc, argv);
-    if (!app.nativeInterface<QNativeInterface::QX11Application>()) {
-        std::fputs("bench_typing: needs an X display; run it under xvfb-run -a\n", stderr);
+    if (!onxdisplay("bench_typing"))
         return 1;
-    }
     const int keys = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
     std::printf("one key, event to pixels on the server, in ms; %d keys a place; ratios to QPlainTextEdit\n",
                 keys);

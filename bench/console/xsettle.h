@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
+#include <cstdio>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -23,4 +24,14 @@ inline void settle()
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     roundtrip();
+}
+
+// False, with the reason on stderr, when the program is not on an X display:
+// the timings need the X server's round trip.
+inline bool onxdisplay(const char *program)
+{
+    if (qApp->nativeInterface<QNativeInterface::QX11Application>())
+        return true;
+    std::fprintf(stderr, "%s: needs an X display; run it under xvfb-run -a\n", program);
+    return false;
 }
