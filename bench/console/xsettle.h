@@ -30,7 +30,9 @@ inline void settle()
 // the timings need the X server's round trip.
 inline bool onxdisplay(const char *program)
 {
-    if (qApp->nativeInterface<QNativeInterface::QX11Application>())
+    // The offscreen platform also answers as X11, with no connection.
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (x11 != nullptr && x11->connection() != nullptr)
         return true;
     std::fprintf(stderr, "%s: needs an X display; run it under xvfb-run -a\n", program);
     return false;
