@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "memo.h"
 
+#include "memoaccessible.h"
+
+#include <QAccessible>
+
 #include <algorithm>
 #include <cstring>
 
@@ -17,6 +21,9 @@ constexpr long usermask = QsciScintillaBase::SC_MOD_INSERTTEXT | QsciScintillaBa
 
 TMemo::TMemo(QWidget *parent) : QsciScintilla(parent)
 {
+    // Offsets a screen reader can rely on (memoaccessible.h).
+    static const bool accessible = (QAccessible::installFactory(&memoaccessible::create), true);
+    Q_UNUSED(accessible);
     // A document without a style byte for every text byte: nothing styles
     // the text, and filling those bytes is a third of a large write.
     usedocument(reinterpret_cast<void *>(send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE)));
