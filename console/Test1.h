@@ -79,8 +79,8 @@ public:
     int64_t getfilesize(std::u16string_view path);
 
     // The operation frame (Test1frame.h, Test1frame.cpp).
-    // cancelrequested := false, then setbusy.
-    void beginoperation();
+    // cancelrequested := false, then setbusy; which names the outcome box.
+    void beginoperation(core::operation which);
     // The window's cursor becomes the hourglass; the closing restores it.
     void showhourglass();
     // progresscallback when CheckBox1 is checked now, else none.
@@ -125,6 +125,8 @@ private:
     bool closepending = false;
     // The running handler locked the window: its end returns focus.
     bool operated = false;
+    // The operation begun last, which the outcome box is named after.
+    core::operation lastoperation = core::operation::encodefile_qv;
 };
 
 // Brackets each operation's handler. It converts to false when another

@@ -36,8 +36,9 @@ bool stoppedbycancel(int64_t code)
     return cancelrequested && code != 0;
 }
 
-void TForm1::beginoperation()
+void TForm1::beginoperation(core::operation which)
 {
+    lastoperation = which;
     cancelrequested = false;
     lastdone = 0;
     operated = true;
@@ -87,11 +88,13 @@ void TForm1::addtiminglines(double size, int64_t code, int closinglength)
     Memo3->addline(QByteArray(closinglength, '='));
 }
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 // The cancel check, the cursor and the outcome: the last steps of every
 // closing.
-template <class Code> void showoutcome(TForm1 &form, Code &code)
+template <class Code> void showoutcome(TForm1 &form, Code &code, core::operation which)
 {
     // A request that came too late to stop the library: its work is done,
     // and the outcome says so instead of hiding the success behind the
@@ -104,7 +107,7 @@ template <class Code> void showoutcome(TForm1 &form, Code &code)
                    QString::fromUtf8(platform::systemmessage(static_cast<uint32_t>(code)));
     if (late)
         text += u'\n' + latecanceltext;
-    messagebox::showmessage(&form, text);
+    messagebox::showmessage(&form, text, u"Result of "_s + QLatin1StringView(core::reportof(which).name));
 }
 
 } // namespace
@@ -113,14 +116,14 @@ void TForm1::finishoperation(int32_t &code)
 {
     refreshcontrols();
     ProgressBar1->setValue(0);
-    showoutcome(*this, code);
+    showoutcome(*this, code, lastoperation);
 }
 
 void TForm1::finishoperation(uint32_t &code)
 {
     refreshcontrols();
     ProgressBar1->setValue(0);
-    showoutcome(*this, code);
+    showoutcome(*this, code, lastoperation);
 }
 
 void TForm1::finishoperation(int32_t &code, qv_stream *&input, qv_stream *&output)
@@ -130,7 +133,7 @@ void TForm1::finishoperation(int32_t &code, qv_stream *&input, qv_stream *&outpu
     delete static_cast<memorystream *>(std::exchange(input, nullptr));
     delete static_cast<memorystream *>(std::exchange(output, nullptr));
     refreshcontrols();
-    showoutcome(*this, code);
+    showoutcome(*this, code, lastoperation);
 }
 
 void TForm1::finishoperation(int32_t &code, std::unique_ptr<uint8_t[]> &input,
@@ -140,5 +143,5 @@ void TForm1::finishoperation(int32_t &code, std::unique_ptr<uint8_t[]> &input,
     output.reset();
     ProgressBar1->setValue(0);
     refreshcontrols();
-    showoutcome(*this, code);
+    showoutcome(*this, code, lastoperation);
 }

@@ -3,14 +3,18 @@
 // a frame whose every interactive control has a name of its own, labels tied
 // to their controls, and Memo2's text, caret and selection readable.
 #include "testtext.h"
+#include "textfixture.h"
 #include "windowfixture.h"
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -67,6 +71,8 @@ private slots:
     void memo1offsets_data();
     void memo1offsets();
     void memo1generatedtext();
+    void outcomename_data();
+    void outcomename();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -287,6 +293,41 @@ void tst_accessibility::memo1generatedtext()
     QCOMPARE(text->text(1000000, 1000010), expected.mid(1000000, 10));
     text->setCursorPosition(count);
     QCOMPARE(text->cursorPosition(), count);
+}
+
+// The box is named after what it holds, the result of the operation, and
+// reads out the code and its text; its title is the program's.
+void tst_accessibility::outcomename_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Encode File") << u"Button1"_s << u"Result of Encode File"_s;
+    QTest::newRow("Encode Stream") << u"Button5"_s << u"Result of Encode Stream"_s;
+    // The button's caption has the letter missing; the operation has not.
+    QTest::newRow("Encode Memory") << u"Button7"_s << u"Result of Encode Memory"_s;
+}
+
+void tst_accessibility::outcomename()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile source(dir.filePath(u"plain.bin"_s));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write("plain");
+    source.close();
+    idlewindow(*form, "text to work on");
+    form->Edit1->setText(QDir::toNativeSeparators(source.fileName()));
+    form->Edit3->setText(QDir::toNativeSeparators(dir.filePath(u"out.bin"_s)));
+    auto *start = form->findChild<QPushButton *>(button);
+    QVERIFY(start && start->isEnabled());
+    answerboxes answers;
+    start->click();
+    QCOMPARE(answers.boxes.size(), size_t{1});
+    QCOMPARE(answers.boxes[0].accessiblename, name);
+    QCOMPARE(answers.boxes[0].accessibledescription, withmessage(0));
+    QCOMPARE(answers.boxes[0].text, withmessage(0));
 }
 
 QTEST_MAIN(tst_accessibility)
