@@ -33,7 +33,15 @@ const QString &memoaccessible::decoded() const
 {
     // Compared by content: an edit may keep the buffer where it was.
     const QByteArrayView now = bytes();
-    if (!made || now != QByteArrayView(decodedfrom)) {
+    // A log grows by lines: only what was added is decoded. A byte that
+    // starts no well-formed sequence is a U+FFFD of its own whatever
+    // follows, so after an ASCII byte the two parts decode as the whole.
+    const qsizetype had = decodedfrom.size();
+    if (made && now.size() > had && uchar(now[had]) < 0x80 && now.startsWith(decodedfrom)) {
+        const QByteArrayView added = now.sliced(had);
+        decodedfrom += added;
+        decodednow += QString::fromUtf8(added);
+    } else if (!made || now != QByteArrayView(decodedfrom)) {
         decodedfrom = now.toByteArray();
         decodednow = QString::fromUtf8(decodedfrom);
         made = true;
