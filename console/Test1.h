@@ -89,8 +89,9 @@ public:
     void addlogline(const std::string &line);
     // Appends "Time: ", "Rate: " when more than 0 ms passed between starttick
     // and endtick (size bytes over that time, in the locale's number format;
-    // for a call stoppedbycancel, lastdone bytes instead), and the closing
-    // line of closinglength "=" to Memo3. code is what the library returned.
+    // for a call stoppedbycancel, lastdone bytes instead), for such a call a
+    // line with how far it got, and the closing line of closinglength "=" to
+    // Memo3. code is what the library returned.
     void addtiminglines(double size, int64_t code, int closinglength);
     // The same with the closing line of the operation's report.
     void addtiminglines(double size, int64_t code, core::operation which);

@@ -27,6 +27,7 @@ void progresscallback(uint64_t done, uint64_t total, qv_bool *cancel) noexcept
         Form1->ProgressBar1->setValue(position);
     }
     lastdone = done;
+    lasttotal = total;
     *cancel = cancelrequested ? 1 : 0;
     QCoreApplication::processEvents();
 }
@@ -41,6 +42,7 @@ void TForm1::beginoperation(core::operation which)
     lastoperation = which;
     cancelrequested = false;
     lastdone = 0;
+    lasttotal = 0;
     operated = true;
     setbusy();
 }
@@ -85,6 +87,10 @@ void TForm1::addtiminglines(double size, int64_t code, int closinglength)
             QByteArray::fromStdString(core::ratetext(rate, locale.decimalPoint().toStdString(), group)) +
             " MB/Sec");
     }
+    // The block of a stopped call says so, as its outcome box shows 240. With
+    // no report from the library the whole size was still to do.
+    if (stoppedbycancel(code))
+        addlogline(core::cancelledline(lastdone, lasttotal != 0 ? lasttotal : static_cast<uint64_t>(size)));
     Memo3->addline(QByteArray(closinglength, '='));
 }
 
