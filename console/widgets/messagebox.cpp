@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "messagebox.h"
 
+#include "boxkeys.h"
+
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <utility>
@@ -40,6 +42,7 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
         const auto answer = s_answer;
         answer(box);
     } else {
+        boxkeys::guard(box);
         box.exec();
     }
     return box.standardButton(box.clickedButton());
