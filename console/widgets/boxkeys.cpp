@@ -32,7 +32,7 @@ class guardian : public QObject
 {
 public:
     explicit guardian(QDialog &box)
-        : box(&box), under(box.parentWidget() ? box.parentWidget()->window() : nullptr)
+        : box(&box), boxwidget(&box), under(box.parentWidget() ? box.parentWidget()->window() : nullptr)
     {
         // Outlives the box when there is a window to guard after it.
         setParent(under ? static_cast<QObject *>(under) : &box);
@@ -42,12 +42,15 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        // Gone unseen: it took nothing meant for the window.
+        if (!done && !box && !boxgone)
+            finish();
         if (done)
             return false;
         const QEvent::Type type = event->type();
         // Read from the state, not from an activation event: not every
         // platform sends one to the widget.
-        if (!boxgone && haskeys(box))
+        if (!boxgone && box && haskeys(boxwidget))
             boxactive = true;
         if (watched == box && type == QEvent::Hide) {
             boxgone = true;
@@ -69,7 +72,7 @@ protected:
             return false;
         QWidget *window = static_cast<QWidget *>(watched)->window();
         if (!boxgone)
-            return window == box && !boxactive;
+            return window == boxwidget && !boxactive;
         return window == under && answerskey(static_cast<QKeyEvent *>(event)->key());
     }
 
@@ -81,7 +84,10 @@ private:
         deleteLater();
     }
 
-    QPointer<QDialog> box;
+    // Compared as an object only: events still come while the box is
+    // being destroyed, when it is no longer a QDialog.
+    QPointer<QObject> box;
+    QWidget *boxwidget;
     QPointer<QWidget> under;
     bool boxactive = false;
     bool boxgone = false;
