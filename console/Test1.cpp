@@ -31,6 +31,7 @@ TForm1 *Form1 = nullptr;
 
 bool cancelrequested = false;
 uint64_t lastdone = 0;
+uint64_t lasttotal = 0;
 int64_t starttick = 0;
 int64_t endtick = 0;
 QByteArray resultbuffer;

@@ -79,8 +79,8 @@ public:
     int64_t getfilesize(std::u16string_view path);
 
     // The operation frame (Test1frame.h, Test1frame.cpp).
-    // cancelrequested := false, then setbusy.
-    void beginoperation();
+    // cancelrequested := false, then setbusy; which names the outcome box.
+    void beginoperation(core::operation which);
     // The window's cursor becomes the hourglass; the closing restores it.
     void showhourglass();
     // progresscallback when CheckBox1 is checked now, else none.
@@ -89,8 +89,9 @@ public:
     void addlogline(const std::string &line);
     // Appends "Time: ", "Rate: " when more than 0 ms passed between starttick
     // and endtick (size bytes over that time, in the locale's number format;
-    // for a call stoppedbycancel, lastdone bytes instead), and the closing
-    // line of closinglength "=" to Memo3. code is what the library returned.
+    // for a call stoppedbycancel, lastdone bytes instead), for such a call a
+    // line with how far it got, and the closing line of closinglength "=" to
+    // Memo3. code is what the library returned.
     void addtiminglines(double size, int64_t code, int closinglength);
     // The same with the closing line of the operation's report.
     void addtiminglines(double size, int64_t code, core::operation which);
@@ -125,6 +126,8 @@ private:
     bool closepending = false;
     // The running handler locked the window: its end returns focus.
     bool operated = false;
+    // The operation begun last, which the outcome box is named after.
+    core::operation lastoperation = core::operation::encodefile_qv;
 };
 
 // Brackets each operation's handler. It converts to false when another

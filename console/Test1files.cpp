@@ -71,7 +71,7 @@ void TForm1::Button1Click()
     // No to a question ends the click as silently as a failed precondition.
     if (!scope || !fileexists(Edit1->text()) || !mayreplace(this, Edit3->text()))
         return;
-    beginoperation();
+    beginoperation(core::operation::encodefile_qv);
     showhourglass();
     QCoreApplication::processEvents();
     int32_t code = nocode;
@@ -95,7 +95,7 @@ void TForm1::Button2Click()
     const operationscope scope(*this, Button2);
     if (!scope || !fileexists(Edit2->text()) || !maydelete(this, Edit2->text()))
         return;
-    beginoperation();
+    beginoperation(core::operation::deletefile_qv);
     // Taken before the call: the size of the file that is then deleted.
     const int64_t size = getfilesize(toutf16(Edit2->text()));
     addinputlines(*this, core::operation::deletefile_qv, Edit2->text(), size);
@@ -124,7 +124,7 @@ void TForm1::Button4Click()
     const QString derived = decodedname(Edit3->text());
     if (!mayreplace(this, derived))
         return;
-    beginoperation();
+    beginoperation(core::operation::decodefile_qv);
     QCoreApplication::processEvents();
     // The write refreshes the window through Edit1's change, as typing
     // would; a click that this lets through finds the operation running.

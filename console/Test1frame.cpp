@@ -27,6 +27,7 @@ void progresscallback(uint64_t done, uint64_t total, qv_bool *cancel) noexcept
         Form1->ProgressBar1->setValue(position);
     }
     lastdone = done;
+    lasttotal = total;
     *cancel = cancelrequested ? 1 : 0;
     QCoreApplication::processEvents();
 }
@@ -36,10 +37,12 @@ bool stoppedbycancel(int64_t code)
     return cancelrequested && code != 0;
 }
 
-void TForm1::beginoperation()
+void TForm1::beginoperation(core::operation which)
 {
+    lastoperation = which;
     cancelrequested = false;
     lastdone = 0;
+    lasttotal = 0;
     operated = true;
     setbusy();
 }
@@ -84,14 +87,20 @@ void TForm1::addtiminglines(double size, int64_t code, int closinglength)
             QByteArray::fromStdString(core::ratetext(rate, locale.decimalPoint().toStdString(), group)) +
             " MB/Sec");
     }
+    // The block of a stopped call says so, as its outcome box shows 240. With
+    // no report from the library the whole size was still to do.
+    if (stoppedbycancel(code))
+        addlogline(core::cancelledline(lastdone, lasttotal != 0 ? lasttotal : static_cast<uint64_t>(size)));
     Memo3->addline(QByteArray(closinglength, '='));
 }
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
 // The cancel check, the cursor and the outcome: the last steps of every
 // closing.
-template <class Code> void showoutcome(TForm1 &form, Code &code)
+template <class Code> void showoutcome(TForm1 &form, Code &code, core::operation which)
 {
     // A request that came too late to stop the library: its work is done,
     // and the outcome says so instead of hiding the success behind the
@@ -104,7 +113,7 @@ template <class Code> void showoutcome(TForm1 &form, Code &code)
                    QString::fromUtf8(platform::systemmessage(static_cast<uint32_t>(code)));
     if (late)
         text += u'\n' + latecanceltext;
-    messagebox::showmessage(&form, text);
+    messagebox::showmessage(&form, text, u"Result of "_s + QLatin1StringView(core::reportof(which).name));
 }
 
 } // namespace
@@ -113,14 +122,14 @@ void TForm1::finishoperation(int32_t &code)
 {
     refreshcontrols();
     ProgressBar1->setValue(0);
-    showoutcome(*this, code);
+    showoutcome(*this, code, lastoperation);
 }
 
 void TForm1::finishoperation(uint32_t &code)
 {
     refreshcontrols();
     ProgressBar1->setValue(0);
-    showoutcome(*this, code);
+    showoutcome(*this, code, lastoperation);
 }
 
 void TForm1::finishoperation(int32_t &code, qv_stream *&input, qv_stream *&output)
@@ -130,7 +139,7 @@ void TForm1::finishoperation(int32_t &code, qv_stream *&input, qv_stream *&outpu
     delete static_cast<memorystream *>(std::exchange(input, nullptr));
     delete static_cast<memorystream *>(std::exchange(output, nullptr));
     refreshcontrols();
-    showoutcome(*this, code);
+    showoutcome(*this, code, lastoperation);
 }
 
 void TForm1::finishoperation(int32_t &code, std::unique_ptr<uint8_t[]> &input,
@@ -140,5 +149,5 @@ void TForm1::finishoperation(int32_t &code, std::unique_ptr<uint8_t[]> &input,
     output.reset();
     ProgressBar1->setValue(0);
     refreshcontrols();
-    showoutcome(*this, code);
+    showoutcome(*this, code, lastoperation);
 }

@@ -3,7 +3,7 @@
 // common report lines and the closing with its outcome (Test1frame.cpp).
 // Its steps are members of TForm1 (Test1.h). An operation is a handler that
 // starts with an operationscope and puts these steps in its own order:
-//   reset, busy:  beginoperation()
+//   reset, busy:  beginoperation(which)
 //   hourglass:    showhourglass()
 //   messages:     QCoreApplication::processEvents()
 //   choice:       choosecallback()

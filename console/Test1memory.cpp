@@ -37,7 +37,7 @@ template <class Source, class Take>
 void runmemoryoperation(TForm1 &form, core::operation which, memoryfunction function, size_t extra,
                         Source source, Take take)
 {
-    form.beginoperation();
+    form.beginoperation(which);
     const QString password = form.Edit4->text();
     const QByteArray input = source();
     const auto length = static_cast<uint32_t>(input.size());

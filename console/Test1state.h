@@ -13,9 +13,10 @@
 // Set by Cancel and by closing the window; cleared when an operation opens.
 extern bool cancelrequested;
 
-// The done of the running call's last progress report, 0 until one comes:
-// how far a cancelled call got.
+// The done and total of the running call's last progress report, 0 until
+// one comes: how far a cancelled call got.
 extern uint64_t lastdone;
+extern uint64_t lasttotal;
 
 // Millisecond ticks taken around a library call.
 extern int64_t starttick;

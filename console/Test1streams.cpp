@@ -74,9 +74,9 @@ QByteArray runstreams(TForm1 &form, core::operation which, streamfunction functi
 
 // A stream operation in the frame, from the lock to the closing, which frees
 // whatever the two variables then hold; body is the protected part.
-template <class Body> void runstreamoperation(TForm1 &form, Body body)
+template <class Body> void runstreamoperation(TForm1 &form, core::operation which, Body body)
 {
-    form.beginoperation();
+    form.beginoperation(which);
     form.showhourglass();
     QCoreApplication::processEvents();
     int32_t code = nocode;
@@ -92,13 +92,15 @@ void TForm1::Button5Click()
     const operationscope scope(*this, Button5);
     if (!scope)
         return;
-    runstreamoperation(*this, [this](qv_stream *&input, qv_stream *&output, int32_t &code) {
-        Memo2->clear();
-        const QString password = Edit4->text();
-        resultbuffer = runstreams(*this, core::operation::encodeStream_qv, &encodeStream_qv, password, input,
-                                  output, code, Memo1->text());
-        showencoded(*Memo2, resultbuffer);
-    });
+    runstreamoperation(*this, core::operation::encodeStream_qv,
+                       [this](qv_stream *&input, qv_stream *&output, int32_t &code) {
+                           Memo2->clear();
+                           const QString password = Edit4->text();
+                           resultbuffer =
+                               runstreams(*this, core::operation::encodeStream_qv, &encodeStream_qv, password,
+                                          input, output, code, Memo1->text());
+                           showencoded(*Memo2, resultbuffer);
+                       });
 }
 
 void TForm1::Button6Click()
@@ -108,8 +110,10 @@ void TForm1::Button6Click()
         return;
     Memo2->clear();
     const QString password = Edit4->text();
-    runstreamoperation(*this, [this, &password](qv_stream *&input, qv_stream *&output, int32_t &code) {
-        Memo2->setText(runstreams(*this, core::operation::decodeStream_qv, &decodeStream_qv, password, input,
-                                  output, code, resultbuffer));
-    });
+    runstreamoperation(*this, core::operation::decodeStream_qv,
+                       [this, &password](qv_stream *&input, qv_stream *&output, int32_t &code) {
+                           Memo2->setText(runstreams(*this, core::operation::decodeStream_qv,
+                                                     &decodeStream_qv, password, input, output, code,
+                                                     resultbuffer));
+                       });
 }

@@ -41,4 +41,10 @@ std::string timeline(int64_t elapsed)
     return "Time: " + std::to_string(elapsed) + " ms";
 }
 
+std::string cancelledline(uint64_t done, uint64_t total)
+{
+    return "The call was cancelled with " + std::to_string(done) + " of " + std::to_string(total) +
+           " Byte done.";
+}
+
 } // namespace core

@@ -58,5 +58,7 @@ std::string closingline(operation which);
 std::string nameline(std::string_view label, std::string_view name);
 // The elapsed milliseconds of the call.
 std::string timeline(int64_t elapsed);
+// A call the user stopped: how many of its bytes it had done.
+std::string cancelledline(uint64_t done, uint64_t total);
 
 } // namespace core

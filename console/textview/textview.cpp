@@ -29,31 +29,6 @@ namespace {
 constexpr qint64 slicenanoseconds = 4'000'000;
 constexpr int autoscrollmilliseconds = 50;
 
-// UTF-16 units that the first count bytes of a row decode to.
-qsizetype unitsin(QByteArrayView row, qsizetype count)
-{
-    const auto *data = reinterpret_cast<const uchar *>(row.data());
-    qsizetype units = 0;
-    for (qsizetype at = 0; at < count;) {
-        const utf8step step = utf8next(data + at, data + row.size());
-        units += utf16units(step);
-        at += step.length;
-    }
-    return units;
-}
-
-// Bytes of a row that decode to its first units UTF-16 units.
-qsizetype bytesfor(QByteArrayView row, qsizetype units)
-{
-    const auto *data = reinterpret_cast<const uchar *>(row.data());
-    qsizetype at = 0;
-    for (qsizetype done = 0; done < units && at < row.size();) {
-        const utf8step step = utf8next(data + at, data + row.size());
-        done += utf16units(step);
-        at += step.length;
-    }
-    return at;
-}
 // What shownrow shows in place of a code unit.
 QChar shownunit(QChar unit)
 {

@@ -2,6 +2,7 @@
 // Stepping through raw bytes as UTF-8, one character at a time.
 #pragma once
 
+#include <QByteArrayView>
 #include <QtGlobal>
 
 // Qt's decoders give no byte offsets, and the view keeps every position as a
@@ -57,4 +58,30 @@ inline utf8step utf8next(const uchar *at, const uchar *end)
 inline int utf16units(utf8step step)
 {
     return step.code >= 0x10000 ? 2 : 1;
+}
+
+// UTF-16 units that the first count bytes of a row decode to.
+inline qsizetype unitsin(QByteArrayView row, qsizetype count)
+{
+    const auto *data = reinterpret_cast<const uchar *>(row.data());
+    qsizetype units = 0;
+    for (qsizetype at = 0; at < count;) {
+        const utf8step step = utf8next(data + at, data + row.size());
+        units += utf16units(step);
+        at += step.length;
+    }
+    return units;
+}
+
+// Bytes of a row that decode to its first units UTF-16 units.
+inline qsizetype bytesfor(QByteArrayView row, qsizetype units)
+{
+    const auto *data = reinterpret_cast<const uchar *>(row.data());
+    qsizetype at = 0;
+    for (qsizetype done = 0; done < units && at < row.size();) {
+        const utf8step step = utf8next(data + at, data + row.size());
+        done += utf16units(step);
+        at += step.length;
+    }
+    return at;
 }

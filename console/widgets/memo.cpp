@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "memo.h"
 
+#include "memoaccessible.h"
+
 #include <QAccessible>
+
 #include <algorithm>
 #include <cstring>
 
@@ -25,6 +28,9 @@ long usermask()
 
 TMemo::TMemo(QWidget *parent) : QsciScintilla(parent)
 {
+    // Offsets a screen reader can rely on (memoaccessible.h).
+    static const bool accessible = (QAccessible::installFactory(&memoaccessible::create), true);
+    Q_UNUSED(accessible);
     // A document without a style byte for every text byte: nothing styles
     // the text, and filling those bytes is a third of a large write.
     usedocument(reinterpret_cast<void *>(send(SCI_CREATEDOCUMENT, 0, SC_DOCUMENTOPTION_STYLES_NONE)));
@@ -138,10 +144,20 @@ void TMemo::addline(const QByteArray &line)
     const long length = send(SCI_GETLENGTH);
     if (length == 0 && line.isEmpty())
         return;
+    const QByteArray appended = length == 0 ? line : QByteArrayLiteral("\r\n") + line;
+    // The writes are quiet, so QScintilla tells no screen reader of them: a
+    // log's new line is announced here, at the end of what was there. The
+    // count decodes only what was added since it was last taken.
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(this);
+    QAccessibleTextInterface *readable = accessible ? accessible->textInterface() : nullptr;
+    const int before = readable ? readable->characterCount() : 0;
     quietly([&] {
-        const QByteArray appended = length == 0 ? line : QByteArrayLiteral("\r\n") + line;
         SendScintilla(SCI_APPENDTEXT, static_cast<uintptr_t>(appended.size()), appended.constData());
     });
+    if (readable) {
+        QAccessibleTextInsertEvent inserted(this, before, QString::fromUtf8(appended));
+        QAccessible::updateAccessibility(&inserted);
+    }
     // Scrolled into view without moving the caret: once the caret moves,
     // QScintilla's accessibility hook counts every character up to it again.
     const long last = send(SCI_GETLINECOUNT) - 1;

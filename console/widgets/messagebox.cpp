@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "messagebox.h"
 
+#include "boxkeys.h"
+
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <utility>
@@ -14,7 +16,8 @@ std::function<void(QMessageBox &)> s_answer;
 // defaultbutton is also what Escape and the close box answer.
 QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const QString &text,
                                  QMessageBox::StandardButtons buttons = QMessageBox::Ok,
-                                 QMessageBox::StandardButton defaultbutton = QMessageBox::NoButton)
+                                 QMessageBox::StandardButton defaultbutton = QMessageBox::NoButton,
+                                 const QString &name = {})
 {
     // Once the window has closed (an error report after a close during a
     // call) the box stands alone, so that dismissing it, as the last
@@ -28,6 +31,10 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
     }
     box.setWindowModality(Qt::ApplicationModal);
     box.setTextFormat(Qt::PlainText);
+    // The title is the program's, the same on every box.
+    if (!name.isEmpty())
+        box.setAccessibleName(name);
+    box.setAccessibleDescription(text);
     // The code and its text can be copied into a bug report.
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     if (s_answer) {
@@ -35,6 +42,7 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
         const auto answer = s_answer;
         answer(box);
     } else {
+        boxkeys::guard(box);
         box.exec();
     }
     return box.standardButton(box.clickedButton());
@@ -42,9 +50,9 @@ QMessageBox::StandardButton show(QWidget *parent, QMessageBox::Icon icon, const 
 
 } // namespace
 
-void showmessage(QWidget *parent, const QString &text)
+void showmessage(QWidget *parent, const QString &text, const QString &name)
 {
-    show(parent, QMessageBox::NoIcon, text);
+    show(parent, QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::NoButton, name);
 }
 
 void showerror(QWidget *parent, const QString &text)

@@ -13,8 +13,10 @@ namespace messagebox {
 
 // A plain modal box holding text, with an OK button; returns once it has
 // been dismissed. It is centred on parent while that is shown; with no
-// parent, or once it has closed, the box stands alone.
-void showmessage(QWidget *parent, const QString &text);
+// parent, or once it has closed, the box stands alone. A screen reader
+// names it name, when given, rather than by the title, and reads the text
+// as its description.
+void showmessage(QWidget *parent, const QString &text, const QString &name = {});
 // The same with the critical icon: the error report.
 void showerror(QWidget *parent, const QString &text);
 

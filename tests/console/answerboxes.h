@@ -7,6 +7,7 @@
 #include "messagebox.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QEvent>
 #include <QMessageBox>
@@ -27,6 +28,9 @@ public:
         QWidget *parent;
         QMessageBox::StandardButton defaultbutton;
         QMessageBox::StandardButton escapebutton;
+        // What a screen reader says of it.
+        QString accessiblename;
+        QString accessibledescription;
 
         bool question() const { return buttons.testFlag(QMessageBox::Yes); }
     };
@@ -36,7 +40,8 @@ public:
         messagebox::setanswerer([this](QMessageBox &shown) {
             boxes.push_back({shown.icon(), shown.text(), shown.standardButtons(), shown.windowModality(),
                              shown.parentWidget(), shown.standardButton(shown.defaultButton()),
-                             shown.standardButton(shown.escapeButton())});
+                             shown.standardButton(shown.escapeButton()), said(shown, QAccessible::Name),
+                             said(shown, QAccessible::Description)});
             if (whileshown)
                 whileshown();
             if (QAbstractButton *answer = boxes.back().question() ? shown.button(reply) : nullptr)
@@ -64,6 +69,11 @@ public:
     std::function<void()> whileshown;
 
 private:
+    static QString said(QMessageBox &shown, QAccessible::Text kind)
+    {
+        const QAccessibleInterface *node = QAccessible::queryAccessibleInterface(&shown);
+        return node ? node->text(kind) : QString();
+    }
     QStringList texts(bool questions) const
     {
         QStringList some;

@@ -4,7 +4,9 @@
 node's role, name and description, where focus is, and Memo2's text read
 after Ecode Memory has been pressed and its outcome box dismissed.
 With --check it fails on an interactive node without a name, on a window
-that is not a frame and on an output that cannot be read."""
+that is not a frame, on an output that cannot be read, on a test text whose
+count, end or caret does not agree with the text, on an outcome box not
+named for its operation and on a new log block that is not announced."""
 import subprocess
 import sys
 import time
@@ -35,13 +37,25 @@ def settled(walk):
     return None
 
 
+def pump(seconds):
+    """Sleeps while delivering the events that listeners wait for."""
+    context = GLib.MainContext.default()
+    end = time.monotonic() + seconds
+    while True:
+        while context.pending():
+            context.iteration(False)
+        if time.monotonic() >= end:
+            return
+        time.sleep(0.02)
+
+
 def wait(what, seconds=CEILING):
     end = time.monotonic() + seconds
     while time.monotonic() < end:
         found = settled(what)
         if found:
             return found
-        time.sleep(0.1)
+        pump(0.1)
     return None
 
 
@@ -132,6 +146,32 @@ def readoutput(window):
     return next((text for text in reversed(read) if text is not None and text[0] > 0), None)
 
 
+def units(text):
+    """Its length in UTF-16 units, Qt's offsets."""
+    return len(text.encode("utf-16-le")) // 2
+
+
+def checktesttext(window, failures):
+    """The count is the text's, its end reads back, the caret goes far in."""
+    memo = settled(lambda: find(window, "text", "Test text"))
+    if memo is None:
+        failures.append("no text 'Test text'")
+        return
+    text = settled(memo.queryText)
+    count = settled(lambda: text.characterCount)
+    whole = settled(lambda: text.getText(0, count))
+    tail = settled(lambda: text.getText(count - 10, count))
+    settled(lambda: text.setCaretOffset(1000000))
+    caret = settled(lambda: text.caretOffset)
+    print(f"test text: count {count}, read {units(whole)} units, end {tail!r}, caret at {caret}")
+    if units(whole) != count:
+        failures.append(f"the test text counts {count} but gives {units(whole)}")
+    if not tail or not whole.endswith(tail):
+        failures.append(f"the test text's end reads {tail!r}")
+    if caret != 1000000:
+        failures.append(f"the caret set to 1000000 is at {caret}")
+
+
 def main():
     check = "--check" in sys.argv
     failures = []
@@ -153,6 +193,14 @@ def main():
     if unnamed:
         failures.append(f"{len(unnamed)} unnamed interactive nodes")
 
+    checktesttext(window, failures)
+    inserted = []
+
+    def heard(event):
+        if event.source is not None and event.source.name == "Result":
+            inserted.append(event.any_data)
+
+    pyatspi.Registry.registerEventListener(heard, "object:text-changed:insert")
     button = settled(lambda: find(window, "push button", "Ecode Memory"))
     if button is None:
         failures.append("no push button 'Ecode Memory'")
@@ -163,11 +211,18 @@ def main():
             failures.append("no outcome box")
         else:
             said = settled(lambda: [n.name for n, _ in walked(box) if n.getRoleName() == "label" and n.name])
-            print(f"outcome box: {said!r}")
+            named = settled(lambda: (box.name, box.description))
+            print(f"outcome box: {said!r}, named {named!r}")
+            if named[0] != "Result of Encode Memory" or named[1] not in said:
+                failures.append(f"the outcome box is named {named!r}")
             settled(lambda: find(box, "push button").queryAction().doAction(0))
             if not wait(lambda: openbox(app) is None):
                 failures.append("the outcome box did not close")
             givefocus(window)
+        block = wait(lambda: "=" * 60 in "".join(inserted))
+        print(f"announced in Result: {''.join(inserted)!r}")
+        if not block or "Encode Memory" not in "".join(inserted):
+            failures.append("the new log block was not announced")
         read = wait(lambda: readoutput(window))
         print(f"output read after Ecode Memory: {read!r}")
         # Only shown, not judged: a few seconds for focus to come back.

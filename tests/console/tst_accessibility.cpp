@@ -2,14 +2,19 @@
 // The window as a screen reader finds it through Qt's accessibility tree:
 // a frame whose every interactive control has a name of its own, labels tied
 // to their controls, and Memo2's text, caret and selection readable.
+#include "testtext.h"
+#include "textfixture.h"
 #include "windowfixture.h"
 
 #include <QAccessible>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <functional>
@@ -63,6 +68,11 @@ private slots:
     void windowisaframe();
     void memo2text();
     void memo2caretandselection();
+    void memo1offsets_data();
+    void memo1offsets();
+    void memo1generatedtext();
+    void outcomename_data();
+    void outcomename();
 
 private:
     std::unique_ptr<TForm1> form;
@@ -225,6 +235,99 @@ void tst_accessibility::memo2caretandselection()
     text->setCursorPosition(2);
     QCOMPARE(form->Memo2->caretat(), 3);
     QVERIFY(!form->Memo2->hasselection());
+}
+
+// Every offset is a UTF-16 unit of what the memo holds: a noncharacter
+// (three bytes Scintilla takes as invalid) one, a pair two, an invalid byte
+// one U+FFFD, CR and LF one each.
+void tst_accessibility::memo1offsets_data()
+{
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("byte");
+    QTest::newRow("start") << 0 << 0;
+    QTest::newRow("after the noncharacter") << 2 << 4;
+    QTest::newRow("after the pair") << 5 << 9;
+    QTest::newRow("after the invalid byte") << 7 << 11;
+    QTest::newRow("after the line break") << 9 << 13;
+    QTest::newRow("end") << 12 << 16;
+}
+
+void tst_accessibility::memo1offsets()
+{
+    QFETCH(int, offset);
+    QFETCH(int, byte);
+    form->Memo1->settext("a\xEF\xB7\x90"
+                         "b\xF0\x9F\x98\x80"
+                         "c\xFF\r\nend");
+    QAccessibleTextInterface *text = of(form->Memo1)->textInterface();
+    QVERIFY(text);
+    const QString expected = u"a\uFDD0b\U0001F600c\uFFFD\r\nend"_s;
+    QCOMPARE(text->characterCount(), expected.size());
+    QCOMPARE(text->text(0, text->characterCount()), expected);
+    QCOMPARE(text->text(offset, expected.size()), expected.mid(offset));
+    text->setCursorPosition(offset);
+    QCOMPARE(form->Memo1->SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS), long(byte));
+    QCOMPARE(text->cursorPosition(), offset);
+    text->setSelection(0, 0, offset);
+    int start = -1;
+    int end = -1;
+    text->selection(0, &start, &end);
+    QCOMPARE(end, offset);
+    QCOMPARE(text->selectionCount(), offset > 0 ? 1 : 0);
+}
+
+// The generated text holds 512 noncharacters: the count is what the text
+// gives, its last characters read back, and the caret goes far into it.
+void tst_accessibility::memo1generatedtext()
+{
+    const QByteArray bytes = QByteArray::fromStdString(core::testtext());
+    form->Memo1->settext(bytes);
+    const QString expected = QString::fromUtf8(bytes);
+    QAccessibleTextInterface *text = of(form->Memo1)->textInterface();
+    QCOMPARE(text->characterCount(), expected.size());
+    const int count = text->characterCount();
+    QCOMPARE(text->text(count - 40, count), expected.right(40));
+    QCOMPARE(text->text(0, count), expected);
+    text->setCursorPosition(1000000);
+    QCOMPARE(text->cursorPosition(), 1000000);
+    QCOMPARE(text->text(1000000, 1000010), expected.mid(1000000, 10));
+    text->setCursorPosition(count);
+    QCOMPARE(text->cursorPosition(), count);
+}
+
+// The box is named after what it holds, the result of the operation, and
+// reads out the code and its text; its title is the program's.
+void tst_accessibility::outcomename_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Encode File") << u"Button1"_s << u"Result of Encode File"_s;
+    QTest::newRow("Encode Stream") << u"Button5"_s << u"Result of Encode Stream"_s;
+    // The button's caption has the letter missing; the operation has not.
+    QTest::newRow("Encode Memory") << u"Button7"_s << u"Result of Encode Memory"_s;
+}
+
+void tst_accessibility::outcomename()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QFile source(dir.filePath(u"plain.bin"_s));
+    QVERIFY(source.open(QIODevice::WriteOnly));
+    source.write("plain");
+    source.close();
+    idlewindow(*form, "text to work on");
+    form->Edit1->setText(QDir::toNativeSeparators(source.fileName()));
+    form->Edit3->setText(QDir::toNativeSeparators(dir.filePath(u"out.bin"_s)));
+    auto *start = form->findChild<QPushButton *>(button);
+    QVERIFY(start && start->isEnabled());
+    answerboxes answers;
+    start->click();
+    QCOMPARE(answers.boxes.size(), size_t{1});
+    QCOMPARE(answers.boxes[0].accessiblename, name);
+    QCOMPARE(answers.boxes[0].accessibledescription, withmessage(0));
+    QCOMPARE(answers.boxes[0].text, withmessage(0));
 }
 
 QTEST_MAIN(tst_accessibility)

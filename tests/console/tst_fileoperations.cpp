@@ -417,6 +417,8 @@ void tst_fileoperations::cancel_data()
     QTest::addColumn<int>("steps");
     QTest::addColumn<std::vector<bool>>("answers");
     QTest::addColumn<QString>("shown");
+    // The line before the block's closing one when the call was stopped.
+    QTest::addColumn<QByteArray>("logged");
     const QString completed = withmessage(0);
     const QString cancelled = withmessage(240);
     const QString late = completed + u"\nThe cancel came after the work had completed."_s;
@@ -425,20 +427,22 @@ void tst_fileoperations::cancel_data()
             return QTest::addRow("%s, %s", qPrintable(operation), when);
         };
         row("before the call") << operation << u"before"_s << true << 3
-                               << std::vector<bool>{false, false, false} << completed;
+                               << std::vector<bool>{false, false, false} << completed << QByteArray();
         // Waiting with the operation's own click: handled once the window
         // is locked, after the reset, and answered at the first report.
         row("queued with the click") << operation << u"queued"_s << true << 3 << std::vector<bool>{true}
-                                     << cancelled;
+                                     << cancelled << "The call was cancelled with 0 of 9 Byte done."_ba;
         // Handled in the second report's pass, answered at the third.
         row("during the call") << operation << u"during"_s << true << 3
-                               << std::vector<bool>{false, false, true} << cancelled;
+                               << std::vector<bool>{false, false, true} << cancelled
+                               << "The call was cancelled with 9 of 9 Byte done."_ba;
         // Queued after the last report: handled in the closing's refresh,
         // when the library has done all of its work and returned 0.
-        row("in the closing") << operation << u"during"_s << true << 1 << std::vector<bool>{false} << late;
+        row("in the closing") << operation << u"during"_s << true << 1 << std::vector<bool>{false} << late
+                              << QByteArray();
         // Answered, but the library finished all the same.
-        row("ignored by the library")
-            << operation << u"during"_s << false << 3 << std::vector<bool>{false, false, true} << late;
+        row("ignored by the library") << operation << u"during"_s << false << 3
+                                      << std::vector<bool>{false, false, true} << late << QByteArray();
     }
 }
 
@@ -452,6 +456,7 @@ void tst_fileoperations::cancel()
     QFETCH(int, steps);
     QFETCH(std::vector<bool>, answers);
     QFETCH(QString, shown);
+    QFETCH(QByteArray, logged);
     prepare(operation);
     fakeqorvex::next().honourcancel = honour;
     fakeqorvex::next().progress.assign({{0, 9}, {5, 9}, {9, 9}});
@@ -469,7 +474,13 @@ void tst_fileoperations::cancel()
     QCOMPARE(fakeqorvex::calls().front().cancels, answers);
     QCOMPARE(cancelrequested, when != u"before"_s);
     // The lines after the call are written all the same.
-    QVERIFY(loglines(*form).last().startsWith("====="));
+    const QByteArrayList lines = loglines(*form);
+    QVERIFY(lines.last().startsWith("====="));
+    const QByteArray beforeclosing = lines.value(lines.size() - 2).chopped(1);
+    if (logged.isEmpty())
+        QVERIFY2(!beforeclosing.startsWith("The call was cancelled"), beforeclosing.constData());
+    else
+        QCOMPARE(beforeclosing, logged);
 }
 
 void tst_fileoperations::nocallback_data()

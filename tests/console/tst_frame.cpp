@@ -260,7 +260,7 @@ void tst_frame::cancelledrate()
     QFETCH(QByteArray, rate);
     qv_bool answer = 0;
     progresscallback(7168, 10240, &answer);
-    form->beginoperation();
+    form->beginoperation(core::operation::encodefile_qv);
     for (const quint64 done : reports)
         progresscallback(done, 10240, &answer);
     cancelrequested = cancel;
@@ -320,7 +320,7 @@ void tst_frame::closing()
     QFETCH(bool, clickinrefresh);
     QFETCH(QString, shown);
 
-    form->beginoperation();
+    form->beginoperation(core::operation::encodefile_qv);
     form->showhourglass();
     form->ProgressBar1->setRange(0, 100);
     form->ProgressBar1->setValue(60);
@@ -412,7 +412,7 @@ void tst_frame::errorafterclosing()
     };
     bool after = false;
     errorreport::run([&] {
-        form->beginoperation();
+        form->beginoperation(core::operation::encodefile_qv);
         form->showhourglass();
         int32_t code = nocode;
         runprotected(

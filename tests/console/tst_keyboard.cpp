@@ -11,11 +11,15 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 #include <memory>
+#include <utility>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -25,6 +29,66 @@ QString nameof(const QWidget *widget)
 {
     return widget ? widget->objectName() : u"(none)"_s;
 }
+
+// Runs the program's boxes for real: atshow as each box is shown, before
+// the window system has made it active, and once it is active a click of
+// answer on its OK button.
+class answerbykey : public QObject
+{
+public:
+    answerbykey(Qt::Key answer, std::function<void(QMessageBox &)> atshow)
+        : answer(answer), atshow(std::move(atshow))
+    {
+        qApp->installEventFilter(this);
+    }
+    ~answerbykey() override { qApp->removeEventFilter(this); }
+
+    // Each box's text, and whether it was still up when it became active.
+    QStringList shown;
+    QList<bool> upwhenactive;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *box = qobject_cast<QMessageBox *>(watched);
+        if (!box)
+            return false;
+        // Once shown and ready for keys, before the window system has given
+        // it any.
+        if (event->type() == QEvent::ShowToParent) {
+            shown << box->text();
+            atshow(*box);
+        } else if (event->type() == QEvent::Hide) {
+            // A box closed inside its own show leaves exec waiting for a
+            // close that already happened: ended here, so the test goes on
+            // to say what went wrong.
+            QMetaObject::invokeMethod(
+                box,
+                [box] {
+                    if (box->isVisible())
+                        return;
+                    box->show();
+                    box->done(QDialog::Rejected);
+                },
+                Qt::QueuedConnection);
+        } else if (event->type() == QEvent::WindowActivate) {
+            upwhenactive << box->isVisible();
+            QPointer<QAbstractButton> ok = box->button(QMessageBox::Ok);
+            QMetaObject::invokeMethod(
+                box,
+                [ok, key = answer] {
+                    if (ok)
+                        QTest::keyClick(ok, key);
+                },
+                Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    Qt::Key answer;
+    std::function<void(QMessageBox &)> atshow;
+};
 
 } // namespace
 
@@ -41,6 +105,7 @@ private slots:
     void afteroperation();
     void usermovedfocus();
     void eyebykeyboard();
+    void keybeforeoutcome();
 
 private:
     QString path(const QString &name) const { return QDir::toNativeSeparators(dir.filePath(name)); }
@@ -218,6 +283,20 @@ void tst_keyboard::eyebykeyboard()
     QCOMPARE(QApplication::focusWidget(), eye);
     // A click leaves the caret in the edit.
     QCOMPARE(eye->focusPolicy(), Qt::TabFocus);
+}
+
+// Escape meant to cancel the call, arriving as the call ends and reaching
+// the outcome box before it was active, does not dismiss it: the box stays
+// until a key pressed for it once it is active.
+void tst_keyboard::keybeforeoutcome()
+{
+    form->Button5->setFocus();
+    fakeqorvex::next().progress = {{1, 2}};
+    answerbykey boxes(Qt::Key_Escape, [](QMessageBox &box) { QTest::keyClick(&box, Qt::Key_Escape); });
+    QTest::keyClick(form->Button5, Qt::Key_Space);
+    QCOMPARE(boxes.shown, QStringList{withmessage(0)});
+    QCOMPARE(boxes.upwhenactive, QList<bool>{true});
+    QVERIFY(QApplication::activeModalWidget() == nullptr);
 }
 
 QTEST_MAIN(tst_keyboard)
