@@ -5,7 +5,8 @@
 #                  [ENVIRONMENT <variable=value>...] [PROPERTIES <property> <value>...])
 #
 # In a cross build for Windows the program runs under wine through
-# tests/windows/winerun.sh, in the run's one wine prefix, and passes only on
+# tests/windows/winerun.sh, on a copy of the run's wine prefix with a wine
+# server of its own (apart), and passes only on
 # exit code 0 with the line its framework ends a run without failures with
 # (tests/windows/finished.sh): wine gives 0 also for a program it cut short.
 # A QtTest program gets its platform on the command line there, as wine
@@ -25,10 +26,10 @@ function(testbench_test test target)
   set(environment ${arg_ENVIRONMENT})
   if(arg_FRAMEWORK STREQUAL "doctest")
     set(finished "^\\[doctest\\] Status: SUCCESS!$")
-    set(fixtures wineprefix)
+    set(fixtures winetemplate)
   elseif(arg_FRAMEWORK STREQUAL "qttest")
     set(finished "^Totals: [0-9]+ passed, 0 failed, [0-9]+ skipped, 0 blacklisted")
-    set(fixtures wineprefix qtfonts qttestoutput)
+    set(fixtures winetemplate qtfonts qttestoutput)
   else()
     message(FATAL_ERROR "testbench_test(${test}): FRAMEWORK doctest or qttest")
   endif()
@@ -38,7 +39,7 @@ function(testbench_test test target)
     endif()
   endif()
   if(WIN32 AND CMAKE_CROSSCOMPILING)
-    set(command bash ${PROJECT_SOURCE_DIR}/tests/windows/finished.sh ${finished} ${TESTBENCH_WINERUN} run
+    set(command bash ${PROJECT_SOURCE_DIR}/tests/windows/finished.sh ${finished} ${TESTBENCH_WINERUN} apart
                 $<TARGET_FILE:${target}>)
     if(arg_FRAMEWORK STREQUAL "qttest")
       if(NOT arg_PLATFORM)

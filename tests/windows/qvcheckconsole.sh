@@ -10,8 +10,13 @@ wine=$1 qvcheck=$2
 shift 2
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# A prefix and server of its own: wine needs a terminal here, which
+# winerun.sh's runs, whose output goes through a file, do not give.
+export WINEPREFIX=$work/wine
+trap 'bash "$(dirname "$0")/winerun.sh" "$wine" stop; rm -rf "$work"' EXIT
 fail() { echo "qvcheckconsole: $*"; exit 1; }
+"$wine" wineboot --init >/dev/null 2>&1 || fail "wineboot --init failed"
+"$(dirname "$wine")/wineserver" -w
 
 folder="$work/Prüf ordner"
 mkdir "$folder"
