@@ -19,11 +19,14 @@ mode=$1 snapshot=$2
 # The one thing a run keeps in the home: the Windows Qt build that
 # scripts/windowsqt.sh caches there.
 kept=${XDG_CACHE_HOME:-$HOME/.cache}/testbench/windowsqt
+# The clone itself, with its build folders, when it lies in the home.
+clone=$(cd "$(dirname "$0")/.." && pwd)
 
 # Every path of the home with its type, size and time of change, sorted; a
 # folder's time changes with its entries, which are listed themselves.
 home() {
-  find "$HOME" -xdev -path "$kept" -prune -o -type d -printf 'd - - %p\n' -o -printf '%y %s %C@ %p\n' |
+  find "$HOME" -xdev \( -path "$kept" -o -path "$clone" \) -prune -o -type d -printf 'd - - %p\n' \
+    -o -printf '%y %s %C@ %p\n' |
     sort -k4
 }
 
@@ -63,7 +66,7 @@ check)
   failed=0
   # The folders that hold the cache are the cache's, made with it.
   changed=$(diff "$snapshot" <(home) | sed -n 's/^[<>] [^ ]* [^ ]* [^ ]* //p' | sort -u |
-    while IFS= read -r path; do [[ $kept == "$path"/* ]] || printf '%s\n' "$path"; done) || true
+    while IFS= read -r path; do [[ $kept == "$path"/* || $clone == "$path"/* ]] || printf '%s\n' "$path"; done) || true
   if [ -n "$changed" ]; then
     echo "leftovers: the run wrote into the home, $HOME (added, changed or removed):"
     sed 's/^/  /' <<<"$changed"

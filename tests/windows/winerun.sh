@@ -13,9 +13,10 @@
 # system (libgcrypt's entropy gathering does, in every process that first
 # wants random bytes) while another process on the server has no handle
 # yet (one just started from Linux): its loop over that empty table never
-# ends. With many programs on one server, as the qvcheck runs have, that
-# happens now and then; "apart" runs a program on a server of its own,
-# where nothing else starts. A run whose server goes down fails, saying so.
+# ends. With many programs on one server that happens now and then; so the
+# tests run each program "apart", on a copy of the prefix with a server of
+# its own, where nothing else starts. A run whose server goes down fails,
+# saying so.
 #
 # Run as: winerun.sh <wine64> start        a new prefix and its server, up
 #         winerun.sh <wine64> stop         the server and every program on it, ended
