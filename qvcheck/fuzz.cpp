@@ -6,6 +6,7 @@
 #include "fuzzinputs.h"
 #include "platform.h"
 #include "report.h"
+#include "seal.h"
 #include "system.h"
 
 #include <algorithm>
@@ -266,6 +267,10 @@ public:
             seeds.push_back(std::move(s));
         }
         seen.fields = fieldsof(seeds);
+        seen.resealing =
+            std::any_of(seeds.begin(), seeds.end(), [](const sample &s) { return s.to != target::memory; }) &&
+            std::all_of(seeds.begin(), seeds.end(),
+                        [](const sample &s) { return s.to == target::memory || format::sealed(s.data); });
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
         return seeds.empty() ? "the library has no encoder to start from" : "";
@@ -435,11 +440,17 @@ int fuzz(const library &lib, const fuzzsettings &how)
                       std::to_string(kinds[target::stream]) + " stream and " +
                       std::to_string(kinds[target::memory]) + " memory encodings in " + elapsed(start) +
                       " s; " + layout + ", " + std::to_string(seen.fields.size()) + " fields\n");
+    write(stdout,
+          seen.resealing
+              ? "checksum: the library's encodings verify under the checksum of docs/format.md: header "
+                "mutations are sealed again, to reach the decoder behind it\n"
+              : "checksum: THE LIBRARY WRITES ANOTHER FORMAT: its encodings do not verify under the "
+                "checksum of docs/format.md, so its mutations stay in front of the checksum\n");
 
     inputmaker maker(lib, f, how.seed);
     const uint64_t budgeted = how.inputs.value_or(UINT64_MAX);
     const auto deadline = how.seconds ? start + std::chrono::seconds(*how.seconds) : clock::time_point::max();
-    size_t tried = 0, failures = 0;
+    size_t tried = 0, failures = 0, checksummed = 0;
     std::map<target, size_t> perkind, failedkind;
     std::map<target, std::string> firstfailure;
     const auto fuzzstart = clock::now();
@@ -454,6 +465,8 @@ int fuzz(const library &lib, const fuzzsettings &how)
         for (size_t i = 0; i < inputs.size(); ++i) {
             ++tried;
             ++perkind[inputs[i].to];
+            if (inputs[i].to != target::memory && format::sealed(inputs[i].data))
+                ++checksummed;
             if (verdicts[i].empty())
                 continue;
             ++failures;
@@ -491,6 +504,9 @@ int fuzz(const library &lib, const fuzzsettings &how)
                   perkind[target::stream], perkind[target::memory], maker.structuraldone(),
                   maker.structuraltotal(), failures);
     write(stdout, summary);
+    write(stdout, std::to_string(checksummed) + " of " +
+                      std::to_string(perkind[target::file] + perkind[target::stream]) +
+                      " file and stream inputs passed the checksum\n");
     if (failures > 0)
         write(stdout, "failing inputs saved in " + utf8(how.findings) + "\n");
     if (how.junit) {
