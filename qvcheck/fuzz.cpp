@@ -10,12 +10,14 @@
 #include "system.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <fstream>
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace qvcheck {
 
@@ -331,8 +333,31 @@ private:
     const fuzzsettings &how;
     structure seen;
     std::vector<sample> seeds;
-    size_t batches = 0;
+    std::atomic<size_t> batches = 0;
 };
+
+// The batches' verdicts, each batch in a child of its own, all at once: a
+// batch's verdicts rest on its inputs alone, not on what runs beside it.
+std::vector<std::vector<std::string>> runtogether(fuzzer &f, const std::vector<std::vector<sample>> &batches)
+{
+    std::vector<std::vector<std::string>> verdicts(batches.size());
+    std::vector<std::exception_ptr> failures(batches.size());
+    {
+        std::vector<std::jthread> running;
+        for (size_t i = 0; i < batches.size(); ++i)
+            running.emplace_back([&, i] {
+                try {
+                    verdicts[i] = f.run(batches[i]);
+                } catch (...) {
+                    failures[i] = std::current_exception();
+                }
+            });
+    }
+    for (const std::exception_ptr &failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
+    return verdicts;
+}
 
 // The run's inputs one after another: the structural mutations in their
 // fixed order, then random ones from the seed. The same for one seed
@@ -422,7 +447,8 @@ int fuzz(const library &lib, const fuzzsettings &how)
 {
     const auto start = clock::now();
     write(stdout, "fuzz " + budget(how) + ", seed " + std::to_string(how.seed) + " (--seed " +
-                      std::to_string(how.seed) + " repeats the run's inputs)\n");
+                      std::to_string(how.seed) + " repeats the run's inputs), " + std::to_string(how.jobs) +
+                      (how.jobs == 1 ? " child" : " children") + " at a time\n");
     fuzzer f(lib, how);
     if (const std::string why = f.seed(); !why.empty()) {
         write(stdout, "cannot start: " + why + "\n");
@@ -455,39 +481,48 @@ int fuzz(const library &lib, const fuzzsettings &how)
     std::map<target, std::string> firstfailure;
     const auto fuzzstart = clock::now();
     auto lastshown = fuzzstart;
-    // One batch at least, however long the start took; the last one holds
-    // what is left of the count.
+    // One round of batches at least, however long the start took; the last
+    // one holds what is left of the count. The inputs are made and judged
+    // in one order, whatever the count of jobs.
     do {
-        std::vector<sample> inputs;
-        while (inputs.size() < std::min<uint64_t>(batchsize, budgeted - tried))
-            inputs.push_back(maker.next());
-        const std::vector<std::string> verdicts = f.run(inputs);
-        for (size_t i = 0; i < inputs.size(); ++i) {
-            ++tried;
-            ++perkind[inputs[i].to];
-            if (inputs[i].to != target::memory && format::sealed(inputs[i].data))
-                ++checksummed;
-            if (verdicts[i].empty())
-                continue;
-            ++failures;
-            if (firstfailure[inputs[i].to].empty())
-                firstfailure[inputs[i].to] = verdicts[i] + " (" + inputs[i].how + ")";
-            ++failedkind[inputs[i].to];
-            const std::filesystem::path saved = save(how, inputs[i], verdicts[i]);
-            if (failures > shownfailures) {
-                if (failures == shownfailures + 1)
-                    write(stdout, "(more failures are saved, not shown)\n");
-                continue;
+        std::vector<std::vector<sample>> batches;
+        for (uint64_t planned = tried; batches.size() < how.jobs && planned < budgeted;) {
+            std::vector<sample> &inputs = batches.emplace_back();
+            while (inputs.size() < std::min<uint64_t>(batchsize, budgeted - planned)) {
+                inputs.push_back(maker.next());
+                ++planned;
             }
-            if (how.showprogress)
-                write(stdout, "\r" + std::string(60, ' ') + "\r");
-            write(stdout, "fail  " + std::string(entrypointof(inputs[i].to)) + ": " + verdicts[i] +
-                              "\n      input " + std::to_string(tried) + " at " + elapsed(start) +
-                              " s: " + inputs[i].how + "\n      " +
-                              (saved.empty() ? std::string("could not be saved")
-                                             : "again: " + replaycommand(how, saved)) +
-                              "\n");
         }
+        const std::vector<std::vector<std::string>> verdictsof = runtogether(f, batches);
+        for (size_t b = 0; b < batches.size(); ++b)
+            for (size_t i = 0; i < batches[b].size(); ++i) {
+                const std::vector<sample> &inputs = batches[b];
+                const std::vector<std::string> &verdicts = verdictsof[b];
+                ++tried;
+                ++perkind[inputs[i].to];
+                if (inputs[i].to != target::memory && format::sealed(inputs[i].data))
+                    ++checksummed;
+                if (verdicts[i].empty())
+                    continue;
+                ++failures;
+                if (firstfailure[inputs[i].to].empty())
+                    firstfailure[inputs[i].to] = verdicts[i] + " (" + inputs[i].how + ")";
+                ++failedkind[inputs[i].to];
+                const std::filesystem::path saved = save(how, inputs[i], verdicts[i]);
+                if (failures > shownfailures) {
+                    if (failures == shownfailures + 1)
+                        write(stdout, "(more failures are saved, not shown)\n");
+                    continue;
+                }
+                if (how.showprogress)
+                    write(stdout, "\r" + std::string(60, ' ') + "\r");
+                write(stdout, "fail  " + std::string(entrypointof(inputs[i].to)) + ": " + verdicts[i] +
+                                  "\n      input " + std::to_string(tried) + " at " + elapsed(start) +
+                                  " s: " + inputs[i].how + "\n      " +
+                                  (saved.empty() ? std::string("could not be saved")
+                                                 : "again: " + replaycommand(how, saved)) +
+                                  "\n");
+            }
         if (how.showprogress && clock::now() - lastshown > std::chrono::seconds(1)) {
             lastshown = clock::now();
             showprogress(std::chrono::duration<double>(lastshown - fuzzstart).count(), tried, failures);
@@ -572,6 +607,7 @@ int runfuzz(const library &lib, const settings &s, const std::filesystem::path &
     how.findings = s.findings;
     how.password = s.password;
     how.caseseconds = s.caseseconds;
+    how.jobs = s.jobs > 0 ? s.jobs : std::max(1u, std::thread::hardware_concurrency());
     how.showprogress = sys::outputisterminal();
     how.libraryname = utf8(s.library);
     how.junit = s.junit;

@@ -24,6 +24,8 @@ struct fuzzsettings
     std::optional<unsigned> seconds;
     std::optional<uint64_t> inputs;
     uint64_t seed = 0;
+    // Children that run a batch each at the same time.
+    unsigned jobs = 1;
     std::filesystem::path scratch;
     // Where failing inputs are saved, made at the first one.
     std::filesystem::path findings;
