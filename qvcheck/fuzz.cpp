@@ -336,9 +336,10 @@ private:
     std::atomic<size_t> batches = 0;
 };
 
-// The batches' verdicts, each batch in a child of its own, all at once: a
-// batch's verdicts rest on its inputs alone, not on what runs beside it.
-std::vector<std::vector<std::string>> runtogether(fuzzer &f, const std::vector<std::vector<sample>> &batches)
+// The verdicts of the batches' inputs in their order, each batch in a child
+// of its own, all at once: a batch's verdicts rest on its inputs alone, not
+// on what runs beside it.
+std::vector<std::string> runtogether(fuzzer &f, const std::vector<std::vector<sample>> &batches)
 {
     std::vector<std::vector<std::string>> verdicts(batches.size());
     std::vector<std::exception_ptr> failures(batches.size());
@@ -356,7 +357,10 @@ std::vector<std::vector<std::string>> runtogether(fuzzer &f, const std::vector<s
     for (const std::exception_ptr &failure : failures)
         if (failure)
             std::rethrow_exception(failure);
-    return verdicts;
+    std::vector<std::string> all;
+    for (const std::vector<std::string> &batch : verdicts)
+        all.insert(all.end(), batch.begin(), batch.end());
+    return all;
 }
 
 // The run's inputs one after another: the structural mutations in their
@@ -493,36 +497,36 @@ int fuzz(const library &lib, const fuzzsettings &how)
                 ++planned;
             }
         }
-        const std::vector<std::vector<std::string>> verdictsof = runtogether(f, batches);
-        for (size_t b = 0; b < batches.size(); ++b)
-            for (size_t i = 0; i < batches[b].size(); ++i) {
-                const std::vector<sample> &inputs = batches[b];
-                const std::vector<std::string> &verdicts = verdictsof[b];
-                ++tried;
-                ++perkind[inputs[i].to];
-                if (inputs[i].to != target::memory && format::sealed(inputs[i].data))
-                    ++checksummed;
-                if (verdicts[i].empty())
-                    continue;
-                ++failures;
-                if (firstfailure[inputs[i].to].empty())
-                    firstfailure[inputs[i].to] = verdicts[i] + " (" + inputs[i].how + ")";
-                ++failedkind[inputs[i].to];
-                const std::filesystem::path saved = save(how, inputs[i], verdicts[i]);
-                if (failures > shownfailures) {
-                    if (failures == shownfailures + 1)
-                        write(stdout, "(more failures are saved, not shown)\n");
-                    continue;
-                }
-                if (how.showprogress)
-                    write(stdout, "\r" + std::string(60, ' ') + "\r");
-                write(stdout, "fail  " + std::string(entrypointof(inputs[i].to)) + ": " + verdicts[i] +
-                                  "\n      input " + std::to_string(tried) + " at " + elapsed(start) +
-                                  " s: " + inputs[i].how + "\n      " +
-                                  (saved.empty() ? std::string("could not be saved")
-                                                 : "again: " + replaycommand(how, saved)) +
-                                  "\n");
+        const std::vector<std::string> verdicts = runtogether(f, batches);
+        std::vector<sample> inputs;
+        for (const std::vector<sample> &batch : batches)
+            inputs.insert(inputs.end(), batch.begin(), batch.end());
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            ++tried;
+            ++perkind[inputs[i].to];
+            if (inputs[i].to != target::memory && format::sealed(inputs[i].data))
+                ++checksummed;
+            if (verdicts[i].empty())
+                continue;
+            ++failures;
+            if (firstfailure[inputs[i].to].empty())
+                firstfailure[inputs[i].to] = verdicts[i] + " (" + inputs[i].how + ")";
+            ++failedkind[inputs[i].to];
+            const std::filesystem::path saved = save(how, inputs[i], verdicts[i]);
+            if (failures > shownfailures) {
+                if (failures == shownfailures + 1)
+                    write(stdout, "(more failures are saved, not shown)\n");
+                continue;
             }
+            if (how.showprogress)
+                write(stdout, "\r" + std::string(60, ' ') + "\r");
+            write(stdout, "fail  " + std::string(entrypointof(inputs[i].to)) + ": " + verdicts[i] +
+                              "\n      input " + std::to_string(tried) + " at " + elapsed(start) +
+                              " s: " + inputs[i].how + "\n      " +
+                              (saved.empty() ? std::string("could not be saved")
+                                             : "again: " + replaycommand(how, saved)) +
+                              "\n");
+        }
         if (how.showprogress && clock::now() - lastshown > std::chrono::seconds(1)) {
             lastshown = clock::now();
             showprogress(std::chrono::duration<double>(lastshown - fuzzstart).count(), tried, failures);
