@@ -10,7 +10,6 @@
 #include "system.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <exception>
 #include <fstream>
@@ -288,43 +287,71 @@ public:
                            [&](const sample &s) { return s.to == input.to && s.data == input.data; });
     }
 
-    // The verdict of every input, run in children a batch at a time.
-    std::vector<std::string> run(const std::vector<sample> &inputs)
+    // The verdict of every input of the batches, in their order, each batch
+    // in a child of its own, as many at once as the jobs. A batch's
+    // verdicts rest on its inputs alone, not on what runs beside it.
+    std::vector<std::string> run(const std::vector<std::vector<sample>> &batches)
     {
-        std::vector<std::string> verdicts = runtogether(inputs);
-        if (verdicts.size() == inputs.size())
-            return verdicts;
-        // A crash or a hang: each input alone, to find which.
-        const std::string together = verdicts.front();
-        verdicts.clear();
-        for (const sample &input : inputs) {
-            const std::vector<std::string> alone = runtogether({input});
-            verdicts.push_back(alone.size() == 1 ? alone.front() : together);
+        std::vector<std::vector<std::string>> verdicts = runtogether(batches);
+        // A crash or a hang: each input of that batch alone, to find which.
+        std::vector<std::vector<sample>> alone;
+        for (size_t b = 0; b < batches.size(); ++b)
+            if (verdicts[b].size() != batches[b].size())
+                for (const sample &input : batches[b])
+                    alone.push_back({input});
+        const std::vector<std::vector<std::string>> again = runtogether(alone);
+        std::vector<std::string> all;
+        for (size_t b = 0, next = 0; b < batches.size(); ++b) {
+            if (verdicts[b].size() == batches[b].size()) {
+                all.insert(all.end(), verdicts[b].begin(), verdicts[b].end());
+                continue;
+            }
+            for (size_t i = 0; i < batches[b].size(); ++i, ++next)
+                all.push_back(again[next].size() == 1 ? again[next].front() : verdicts[b].front());
+        }
+        return all;
+    }
+
+private:
+    // For each batch one verdict an input, or one text that says why its
+    // child did not answer; children of as many batches at once as the jobs.
+    std::vector<std::vector<std::string>> runtogether(const std::vector<std::vector<sample>> &batches)
+    {
+        std::vector<std::vector<std::string>> verdicts;
+        for (size_t first = 0; first < batches.size(); first += how.jobs) {
+            const size_t end = std::min<size_t>(batches.size(), first + how.jobs);
+            std::vector<std::filesystem::path> folders;
+            std::vector<sys::apartjob> jobs;
+            for (size_t b = first; b < end; ++b) {
+                const std::filesystem::path &folder =
+                    folders.emplace_back(how.scratch / ("batch" + std::to_string(++made)));
+                std::filesystem::create_directories(folder);
+                for (size_t i = 0; i < batches[b].size(); ++i)
+                    writefile(inputname(folder, i, batches[b][i].to), batches[b][i].data);
+                std::vector<std::string> arguments{fuzzbatchoption, utf8(folder)};
+                arguments.insert(arguments.end(), how.childarguments.begin(), how.childarguments.end());
+                jobs.push_back({[this, folder] { return runbatch(lib.functions(), how.password, folder); },
+                                std::move(arguments)});
+            }
+            const std::vector<sys::childend> ends = sys::runaparttogether(jobs, how.caseseconds);
+            for (size_t b = first; b < end; ++b) {
+                std::error_code ignored;
+                std::filesystem::remove_all(folders[b - first], ignored);
+                verdicts.push_back(answered(ends[b - first], batches[b].size()));
+            }
         }
         return verdicts;
     }
 
-private:
-    // One verdict an input, or one text that says why the child did not answer.
-    std::vector<std::string> runtogether(const std::vector<sample> &inputs)
+    static std::vector<std::string> answered(const sys::childend &end, size_t inputs)
     {
-        const std::filesystem::path folder = how.scratch / ("batch" + std::to_string(++batches));
-        std::filesystem::create_directories(folder);
-        for (size_t i = 0; i < inputs.size(); ++i)
-            writefile(inputname(folder, i, inputs[i].to), inputs[i].data);
-        std::vector<std::string> arguments{fuzzbatchoption, utf8(folder)};
-        arguments.insert(arguments.end(), how.childarguments.begin(), how.childarguments.end());
-        const sys::childend end = sys::runapart(
-            [&] { return runbatch(lib.functions(), how.password, folder); }, arguments, how.caseseconds);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
         if (!end.answer)
             return {end.failure};
         std::vector<std::string> verdicts;
         for (size_t at = 0, next; (next = end.answer->find(separator, at)) != std::string::npos;
              at = next + 1)
             verdicts.push_back(end.answer->substr(at, next - at));
-        if (verdicts.size() != inputs.size())
+        if (verdicts.size() != inputs)
             return {"an unreadable answer from the child"};
         return verdicts;
     }
@@ -333,35 +360,8 @@ private:
     const fuzzsettings &how;
     structure seen;
     std::vector<sample> seeds;
-    std::atomic<size_t> batches = 0;
+    size_t made = 0;
 };
-
-// The verdicts of the batches' inputs in their order, each batch in a child
-// of its own, all at once: a batch's verdicts rest on its inputs alone, not
-// on what runs beside it.
-std::vector<std::string> runtogether(fuzzer &f, const std::vector<std::vector<sample>> &batches)
-{
-    std::vector<std::vector<std::string>> verdicts(batches.size());
-    std::vector<std::exception_ptr> failures(batches.size());
-    {
-        std::vector<std::jthread> running;
-        for (size_t i = 0; i < batches.size(); ++i)
-            running.emplace_back([&, i] {
-                try {
-                    verdicts[i] = f.run(batches[i]);
-                } catch (...) {
-                    failures[i] = std::current_exception();
-                }
-            });
-    }
-    for (const std::exception_ptr &failure : failures)
-        if (failure)
-            std::rethrow_exception(failure);
-    std::vector<std::string> all;
-    for (const std::vector<std::string> &batch : verdicts)
-        all.insert(all.end(), batch.begin(), batch.end());
-    return all;
-}
 
 // The run's inputs one after another: the structural mutations in their
 // fixed order, then random ones from the seed. The same for one seed
@@ -497,7 +497,7 @@ int fuzz(const library &lib, const fuzzsettings &how)
                 ++planned;
             }
         }
-        const std::vector<std::string> verdicts = runtogether(f, batches);
+        const std::vector<std::string> verdicts = f.run(batches);
         std::vector<sample> inputs;
         for (const std::vector<sample> &batch : batches)
             inputs.insert(inputs.end(), batch.begin(), batch.end());
@@ -594,7 +594,7 @@ int replay(const library &lib, const std::filesystem::path &input, const fuzzset
         return 2;
     }
     fuzzer f(lib, how);
-    const std::vector<std::string> verdict = f.run({sample{*to, readfile(input), name}});
+    const std::vector<std::string> verdict = f.run({{sample{*to, readfile(input), name}}});
     const std::string &what = verdict.front();
     write(stdout, std::string(what.empty() ? "pass  " : "fail  ") + entrypointof(*to) + ": " +
                       (what.empty() ? "refused as the header promises" : what) + "\n");
