@@ -322,6 +322,19 @@ sample mutated(const std::vector<sample> &seeds, const structure &seen, generato
                 break;
             }
         }
+        // The records cut or grown, for the layout's checks under a changed
+        // chunk size, which come before the key.
+        const uint64_t records = out.data.size() - format::prefixlength;
+        switch (below(4)) {
+        case 0:
+            out = cut(out, format::prefixlength + below(records + 1));
+            break;
+        case 1:
+            out = appended(out, content(1 + below(64), random()));
+            break;
+        default:
+            break;
+        }
         return resealed(std::move(out));
     }
     const uint64_t steps = 1 + below(3);

@@ -69,7 +69,8 @@ using generator = std::mt19937_64;
 // the header's other parts, each with its checksum computed again.
 std::vector<std::function<sample()>> structural(const std::vector<sample> &seeds, const structure &seen);
 // One to three mutations of one seed, chosen by random; when resealing,
-// half of them are of the header, sealed again.
+// half of them are of the header, sealed again, their records now and then
+// cut or grown.
 sample mutated(const std::vector<sample> &seeds, const structure &seen, generator &random);
 
 } // namespace qvcheck::fuzzing
