@@ -109,7 +109,11 @@ const promise table[] = {
      "after every report it reads *cancel: 1 asks it to stop, and it returns 1223, the last report included",
      both},
     {"cancel.kdf", "a cancel stops the key derivation as well", both},
-    {"progress.eventloop", "the caller may pump its event loop inside the callback", both},
+    {"progress.eventloop",
+     "the caller may pump its event loop inside the callback",
+     both,
+     {},
+     "a build that balks at a callback that takes its time is told apart by time alone"},
     {"stream.owned",
      "the library reads and writes through the caller's stream variables but never frees or replaces the "
      "objects",
