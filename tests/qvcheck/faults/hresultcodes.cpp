@@ -8,8 +8,8 @@ struct thisbuild
 {
     QORVEX_FAULT_CALL
     {
-        const auto rc = forward(arguments...);
-        return rc == QV_INVALID_PARAMETER ? decltype(rc)(0x80070000u | QV_INVALID_PARAMETER) : rc;
+        return fault::answeredas(forward(arguments...), QV_INVALID_PARAMETER,
+                                 0x80070000u | QV_INVALID_PARAMETER);
     }
 };
 } // namespace

@@ -8,8 +8,7 @@ struct thisbuild
 {
     QORVEX_FAULT_CALL
     {
-        const auto rc = forward(arguments...);
-        return rc == QV_PATH_NOT_FOUND ? decltype(rc)(QV_FILE_NOT_FOUND) : rc;
+        return fault::answeredas(forward(arguments...), QV_PATH_NOT_FOUND, QV_FILE_NOT_FOUND);
     }
 };
 } // namespace

@@ -8,11 +8,10 @@ struct thisbuild
 {
     QORVEX_FAULT_CALL
     {
-        const auto rc = forward(arguments...);
         if constexpr (fault::streams<which>)
-            if (rc == QV_ACCESS_DENIED)
-                return decltype(rc)(QV_INVALID_DATA);
-        return rc;
+            return fault::answeredas(forward(arguments...), QV_ACCESS_DENIED, QV_INVALID_DATA);
+        else
+            return forward(arguments...);
     }
 };
 } // namespace

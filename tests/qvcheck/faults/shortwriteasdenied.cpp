@@ -8,11 +8,10 @@ struct thisbuild
 {
     QORVEX_FAULT_CALL
     {
-        const auto rc = forward(arguments...);
         if constexpr (fault::streams<which>)
-            if (rc == QV_DISK_FULL)
-                return decltype(rc)(QV_ACCESS_DENIED);
-        return rc;
+            return fault::answeredas(forward(arguments...), QV_DISK_FULL, QV_ACCESS_DENIED);
+        else
+            return forward(arguments...);
     }
 };
 } // namespace

@@ -7,8 +7,7 @@ struct thisbuild
 {
     QORVEX_FAULT_CALL
     {
-        const auto rc = forward(arguments...);
-        return rc == QV_FILENAME_EXCED_RANGE ? decltype(rc)(QV_PATH_NOT_FOUND) : rc;
+        return fault::answeredas(forward(arguments...), QV_FILENAME_EXCED_RANGE, QV_PATH_NOT_FOUND);
     }
 };
 } // namespace
