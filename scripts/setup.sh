@@ -49,6 +49,9 @@ tests=(
   # The Linux package's checks; man-db shows the man page that a test
   # compares with --help.
   lintian appstream dpkg-dev man-db
+  # The release: dscverify and dcmd (devscripts) check and list the Debian
+  # source packages of its source archive; gnupg and osslsigncode sign it.
+  devscripts gnupg osslsigncode
 )
 
 packages=("${console[@]}")
