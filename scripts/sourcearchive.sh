@@ -48,7 +48,7 @@ cache=$(dirname "$(dirname "$qtprefix")")
 dscs=$(TESTBENCH_WINDOWS_QT_CACHE=$cache bash "$root/scripts/windowsqt.sh" --sources "$@") ||
   fail "the source packages are not all to be had (above)"
 for dsc in $dscs; do
-  # shellcheck disable=SC2046
+  # shellcheck disable=SC2046 # dcmd names one file a word
   cp -- $(dcmd "$dsc") "$top/debian/"
   [ -f "$(dirname "$dsc")/addresses" ] && cp "$(dirname "$dsc")/addresses" "$top/debian/addresses"
 done

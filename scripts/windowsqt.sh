@@ -156,6 +156,7 @@ copy_offline() {
   for package in "$@"; do
     dsc=$(whole_package "$package" "$offline")
     [ -n "$dsc" ] || { echo "$offline holds no whole source package $package"; return 1; }
+    # shellcheck disable=SC2046 # dcmd names one file a word
     cp -- $(dcmd "$dsc") "$folder/"
   done
 }

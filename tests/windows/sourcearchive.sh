@@ -60,8 +60,9 @@ while IFS= read -r file; do
   esac
   case "$package" in
     project)
-      [ -f "$source/testbench-$version/CMakeLists.txt" ] && [ -f "$source/testbench-$version/scripts/windowsqt.sh" ] ||
-        problem "$file: the archive lacks the project's tree testbench-$version/" ;;
+      if [ ! -f "$source/testbench-$version/CMakeLists.txt" ] || [ ! -f "$source/testbench-$version/scripts/windowsqt.sh" ]; then
+        problem "$file: the archive lacks the project's tree testbench-$version/"
+      fi ;;
     exempt) ;;
     *)
       wanted=$(installed "$from")
