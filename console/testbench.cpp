@@ -7,6 +7,7 @@
 #include "commandline.h"
 #include "fontwarnings.h"
 #include "glyphwarmup.h"
+#include "identity.h"
 #include "memo.h"
 #include "preloadfonts.h"
 #include "showprobe.h"
@@ -18,18 +19,9 @@
 #include <QApplication>
 #include <Qsci/qsciscintilla.h>
 
-using namespace Qt::Literals::StringLiterals;
-
 int main(int argc, char *argv[])
 {
-    QApplication::setApplicationName(u"testbench"_s);
-    QApplication::setApplicationVersion(QStringLiteral(TESTBENCH_VERSION));
-#ifdef TESTBENCH_APP_ID
-    // The desktop entry's name: a Wayland shell ties the window to its
-    // launcher and icon by it. On X11 the window's class, the application
-    // name, does that through the entry's StartupWMClass.
-    QGuiApplication::setDesktopFileName(QStringLiteral(TESTBENCH_APP_ID));
-#endif
+    identity::apply();
     if (const int code = commandline::handle(argc, argv); code != commandline::startwindow)
         return code;
 
