@@ -299,19 +299,27 @@ complete_notices() {
   rm -rf "$home/notices-src"
 }
 
-# The source packages asked for by --sources: each from the offline folder,
-# the Qt build's sources/ or the shared one, fetched into the shared one
-# when none holds it.
+# The .dsc of a source package in the first of the offline folder, the Qt
+# build's sources/ and the shared one that holds it whole.
+located() {
+  local folder dsc folders=("$sources" "$pool")
+  [ -n "$offline" ] && folders=("$offline" "${folders[@]}")
+  for folder in "${folders[@]}"; do
+    dsc=$(whole_package "$1" "$folder")
+    [ -n "$dsc" ] && break
+  done
+  echo "$dsc"
+}
+
+# The source packages asked for by --sources, fetched into the shared
+# folder when none holds them.
 print_sources() {
   local package dsc missing=()
   mkdir -p "$pool"
   exec 8>"$pool.lock"
   flock 8
   for package in "$@"; do
-    dsc=
-    for folder in $offline "$sources" "$pool"; do
-      [ -z "$dsc" ] && dsc=$(whole_package "$package" "$folder")
-    done
+    dsc=$(located "$package")
     if [ -z "$dsc" ] && [ -n "$offline" ]; then
       fail "$offline holds no whole source package $package"
     elif [ -z "$dsc" ]; then
@@ -326,10 +334,7 @@ print_sources() {
       fail "apt-get source could not fetch ${missing[*]} (no network, or the archive no longer carries these versions: snapshot.debian.org keeps them)"
   fi
   for package in "$@"; do
-    dsc=
-    for folder in $offline "$sources" "$pool"; do
-      [ -z "$dsc" ] && dsc=$(whole_package "$package" "$folder")
-    done
+    dsc=$(located "$package")
     [ -n "$dsc" ] || fail "$package was fetched but does not verify against its .dsc"
     echo "$dsc"
   done
