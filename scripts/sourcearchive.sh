@@ -25,22 +25,26 @@ record=$qtprefix/share/testbench/notices/windowsqt.txt
 git -C "$root" rev-parse -q --verify HEAD >/dev/null ||
   fail "$root is not a git clone: the archive holds the project's tree at a commit"
 
-# The tree as built: a commit of the tracked files with their local changes,
-# when there are any, made without touching the clone.
-head=$(git -C "$root" rev-parse HEAD)
-commit=$(git -C "$root" stash create)
-if [ -n "$commit" ]; then
-  described="commit $head with local changes to its files (a commit of them: $commit)"
-else
-  commit=$head
-  described="commit $head"
-fi
-
-work=$(mktemp -d "$(dirname "$archive")/.sourcearchive.XXXXXX")
+work=$(cd "$(mktemp -d "$(dirname "$archive")/.sourcearchive.XXXXXX")" && pwd)
 trap 'rm -rf "$work"' EXIT
 top=$work/$name
 mkdir -p "$top/debian"
-git -C "$root" archive --prefix="$project/" "$commit" | tar -x -C "$top"
+
+# The tree as built: the tracked files with their local changes, gathered
+# in an index of its own, so that neither the clone's index nor its lock
+# is touched (tests make archives at the same time).
+head=$(git -C "$root" rev-parse HEAD)
+export GIT_INDEX_FILE=$work/index
+git -C "$root" read-tree HEAD
+git -C "$root" add -u
+tree=$(git -C "$root" write-tree)
+unset GIT_INDEX_FILE
+if [ "$tree" = "$(git -C "$root" rev-parse "HEAD^{tree}")" ]; then
+  described="commit $head"
+else
+  described="commit $head with local changes to its files (git tree $tree)"
+fi
+git -C "$root" archive --prefix="$project/" "$tree" | tar -x -C "$top"
 
 # The Qt prefix lies in <cache>/<build>/prefix; the same cache keeps the
 # other source packages.
