@@ -193,8 +193,6 @@ if(TESTBENCH_RUNTIME_DLLS)
   pthread_compat.h and dll_math.c, public domain for clock.c and nanosleep.c. Its version
   block says ZPL, which the copyright file gives none of its files.")
 endif()
-set(TESTBENCH_SOURCE_PACKAGES ${TESTBENCH_SOURCE_PACKAGES} CACHE INTERNAL
-    "The Debian source packages of what the install folder carries as object code")
 
 # The notices file. The source archive's SHA-256 is known only once the
 # release step has made it, before the zip: the install writes it in, or
