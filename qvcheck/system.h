@@ -23,7 +23,8 @@ public:
     virtual void *symbol(const char *name) const = 0;
 };
 
-// Null with error set when the file cannot be loaded.
+// Null with error set when the file cannot be loaded. Only ever in a child:
+// a library that crashes or hangs as it loads takes only that child down.
 std::unique_ptr<loadedlibrary> loadlibrary(const std::filesystem::path &file, std::string &error);
 
 // The arguments after the program's name, in UTF-8.
@@ -71,19 +72,42 @@ struct childend
 {
     // What the child answered, when it ended by itself after answering.
     std::optional<std::string> answer;
-    // Otherwise why not: "crashed with signal 11 (SIGSEGV)", "no answer in 60 s".
+    // Otherwise why not: "crashed with signal 11 (SIGSEGV)", "no answer in 60 s",
+    // "killed its parent process with signal 9 (SIGKILL)".
     std::string failure;
+    // How it crashed, "signal 11 (SIGSEGV)", when it did; and whether it
+    // was ended for running past its time.
+    std::string crash = {};
+    bool timedout = false;
+    // What it wrote on its standard output and error (the first part of a
+    // long text, with a note of how long it was).
+    std::string output = {};
+    std::string errors = {};
+    // Processes it started that were still running when it had ended,
+    // now ended too.
+    unsigned leftrunning = 0;
 };
 
 // Runs a case apart, so that a crash or a hang in the library ends only that
-// case; a child still running after seconds is ended. On POSIX a forked child
-// runs work and answers with what it returns. Windows has no fork: qvcheck
-// starts itself with selfarguments, and that child answers through answer().
+// case; a child still running after seconds is ended, with every process
+// that it started. On POSIX a forked child runs work and answers with what
+// it returns; it runs in a session of its own, and its parent is a process
+// between it and this one, so that a signal to its parent or its group
+// reaches neither this process nor its report. Windows has no fork: qvcheck
+// starts itself with selfarguments, in a job object, and that child answers
+// through answer().
 childend runapart(const std::function<std::string()> &work, const std::vector<std::string> &selfarguments,
                   unsigned seconds);
 // Whether runapart's child is a copy of this process, which inherits what
 // the parent made before it.
 bool childinherits();
+
+// The process that owns the report and never loads the library: on Linux
+// the reaper of every process its children leave behind, so that runapart
+// finds and ends them.
+void becomeorchestrator();
+// False in every child that runapart starts.
+bool isorchestrator();
 
 // In the child that qvcheck started: a crash ends the process at once with
 // its exception code, with no dialog and no debugger.
