@@ -235,24 +235,38 @@ std::string statusof(int status)
     return "code " + std::to_string(WEXITSTATUS(status));
 }
 
-// The process between this one and the case's: a session of its own, the
-// case's child in another, and what became of it told on report as
-// "<pid> <waitpid status>" once it has ended or stopped.
-[[noreturn]] void runbetween(const std::function<std::string()> &work, int answer[2], int out[2], int err[2],
-                             int report[2])
+void waitfor(pid_t pid, int &status, int options)
+{
+    while (waitpid(pid, &status, options) < 0 && errno == EINTR) {
+    }
+}
+
+// The case's keeper, between the report's process and the case's: in a
+// session of its own, the reaper of whatever the case's process leaves.
+// The case's process runs in another session; it tells its number first
+// on the answer pipe, so that the report's process can end it even when
+// this one is gone. Once it has ended (or stopped, when it is ended), the
+// keeper ends what is left and tells "<stopped 0|1> <status> <left>" on
+// report.
+[[noreturn]] void keepcase(const std::function<std::string()> &work, int answer[2], int out[2], int err[2],
+                           int report[2])
 {
     orchestrating = false;
     setsid();
+#if defined(__linux__)
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+#endif
     close(report[0]);
     const pid_t child = fork();
     if (child == 0) {
-        // A session and group of its own: a signal to the group reaches
-        // neither its parent nor this run.
+        // A group of its own too: a signal to the group reaches neither its
+        // parent nor this run.
         setsid();
         close(report[1]);
         close(answer[0]);
         close(out[0]);
         close(err[0]);
+        writeall(answer[1], std::to_string(getpid()) + "\n");
         const int nothing = open("/dev/null", O_RDONLY);
         dup2(nothing, STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
@@ -272,21 +286,26 @@ std::string statusof(int status)
     closeboth(out);
     closeboth(err);
     int status = 0;
+    bool stopped = false;
     if (child > 0) {
-        while (waitpid(child, &status, WUNTRACED) < 0 && errno == EINTR) {
+        waitfor(child, status, WUNTRACED);
+        if (WIFSTOPPED(status)) {
+            stopped = true;
+            kill(child, SIGKILL);
+            int ended = 0;
+            waitfor(child, ended, 0);
         }
     }
-    writeall(report[1], std::to_string(child) + " " + std::to_string(status));
-    _exit(0);
+    const unsigned left = endeverychild();
+    writeall(report[1],
+             std::to_string(int(stopped)) + " " + std::to_string(status) + " " + std::to_string(left));
+    _exit(child > 0 ? 0 : 1);
 }
 
 } // namespace
 
 void becomeorchestrator()
 {
-#if defined(__linux__)
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
-#endif
     orchestrating = true;
 }
 
@@ -318,14 +337,14 @@ childend runapart(const std::function<std::string()> &work, const std::vector<st
             return {std::nullopt, "no pipe: " + why};
         }
     std::fflush(nullptr);
-    const pid_t between = fork();
-    if (between == 0)
-        runbetween(work, answer, out, err, report);
+    const pid_t keeper = fork();
+    if (keeper == 0)
+        keepcase(work, answer, out, err, report);
     close(answer[1]);
     close(out[1]);
     close(err[1]);
     close(report[1]);
-    if (between < 0) {
+    if (keeper < 0) {
         const std::string why = std::strerror(errno);
         for (const int fd : {answer[0], out[0], err[0], report[0]})
             close(fd);
@@ -342,19 +361,36 @@ childend runapart(const std::function<std::string()> &work, const std::vector<st
         fcntl(c.fd, F_SETFL, fcntl(c.fd, F_GETFL) | O_NONBLOCK);
     channel &answered = channels[0], &told = channels[3];
 
-    // Until the process between tells how the case's process ended, or
-    // itself stops or ends: a stop is seen only through waitpid, so the
-    // wait looks there every so often.
+    // The case's process and its group, ended at once however the keeper fares.
+    pid_t child = 0;
+    const auto endchild = [&] {
+        if (child == 0)
+            std::sscanf(answered.text.c_str(), "%d", &child);
+        if (child > 0) {
+            kill(-child, SIGKILL);
+            kill(child, SIGKILL);
+        }
+    };
+    // Until the keeper tells how the case ended, or itself stops or ends. A
+    // stop is seen only through waitpid, so the wait looks there every so
+    // often; past the time, the case's process is ended, and the keeper has
+    // a while to end what it left and tell.
     childend end;
-    int betweenstatus = 0;
-    bool betweenseen = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    int keeperstatus = 0;
+    bool keeperstopped = false;
+    int stopsignal = 0;
+    constexpr auto grace = std::chrono::seconds(10);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     while (!told.ended) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
+            if (end.timedout || keeperstopped)
+                break;
             end.timedout = true;
-            break;
+            endchild();
+            deadline = std::chrono::steady_clock::now() + grace;
+            continue;
         }
         pollfd waiting[4];
         nfds_t count = 0;
@@ -366,58 +402,59 @@ childend runapart(const std::function<std::string()> &work, const std::vector<st
         for (channel &c : channels)
             if (!c.ended)
                 c.readready();
-        if (!told.ended && waitpid(between, &betweenstatus, WNOHANG | WUNTRACED) == between) {
-            betweenseen = true;
-            if (WIFSTOPPED(betweenstatus))
-                break;
+        if (!told.ended && !keeperstopped && waitpid(keeper, &keeperstatus, WNOHANG | WUNTRACED) == keeper &&
+            WIFSTOPPED(keeperstatus)) {
+            // Stopped by the case: the case ends, and the keeper goes on to end
+            // what it left.
+            keeperstopped = true;
+            stopsignal = WSTOPSIG(keeperstatus);
+            endchild();
+            kill(keeper, SIGCONT);
+            deadline = std::chrono::steady_clock::now() + grace;
         }
     }
+    int stopped = 0, status = 0;
+    unsigned leftrunning = 0;
+    const bool toldall =
+        told.ended && std::sscanf(told.text.c_str(), "%d %d %u", &stopped, &status, &leftrunning) == 3;
+    // One that has told has nothing left to do, and one that has not by now
+    // never will; one that went down by itself tells how.
+    const bool keeperdied = told.ended && !toldall;
+    if (!keeperdied)
+        kill(keeper, SIGKILL);
+    waitfor(keeper, keeperstatus, 0);
     // What the case's process wrote before it ended is in the pipes.
     for (channel &c : channels)
         if (!c.ended)
             c.readready();
-
-    pid_t child = 0;
-    int status = 0;
-    const bool toldall = told.ended && std::sscanf(told.text.c_str(), "%d %d", &child, &status) == 2;
-    if (!end.timedout && !betweenseen) {
-        // It ends once it has told, unless the library stops it first.
-        while (waitpid(between, &betweenstatus, WUNTRACED) < 0 && errno == EINTR) {
-        }
-        betweenseen = true;
-    }
-    const bool betweenfine = betweenseen && WIFEXITED(betweenstatus) && WEXITSTATUS(betweenstatus) == 0;
-    const bool childended = toldall && child > 0 && !WIFSTOPPED(status);
-    // What is still running now the case has ended was left behind;
-    // after a hang or a stop, everything is ended as a matter of course.
-    if (!end.timedout && betweenfine && childended)
-        end.leftrunning = endeverychild();
-    kill(-between, SIGKILL);
-    if (child > 0)
-        kill(-child, SIGKILL);
-    endeverychild();
+    // A keeper that went down left the case's process to itself.
+    endchild();
     for (channel &c : channels)
         close(c.fd);
     end.output = channels[1].shown();
     end.errors = channels[2].shown();
 
+    const size_t newline = answered.text.find('\n');
+    const std::string text = newline == std::string::npos ? "" : answered.text.substr(newline + 1);
+    if (toldall && !end.timedout)
+        end.leftrunning = leftrunning;
     if (end.timedout)
         end.failure = "no answer in " + std::to_string(seconds) + " s";
-    else if (betweenseen && WIFSTOPPED(betweenstatus))
-        end.failure = "stopped its parent process with " + statusof(betweenstatus);
-    else if (betweenseen && WIFSIGNALED(betweenstatus))
-        end.failure = "killed its parent process with " + statusof(betweenstatus);
-    else if (!toldall || child <= 0)
+    else if (keeperstopped)
+        end.failure = "stopped its parent process with " + signalname(stopsignal);
+    else if (keeperdied && WIFSIGNALED(keeperstatus))
+        end.failure = "killed its parent process with " + statusof(keeperstatus);
+    else if (!toldall)
         end.failure = "no child process";
-    else if (WIFSTOPPED(status))
+    else if (stopped)
         end.failure = "stopped with " + statusof(status);
     else if (WIFSIGNALED(status)) {
         end.crash = statusof(status);
         end.failure = "crashed with " + end.crash;
-    } else if (answered.text.starts_with("="))
-        end.answer = answered.text.substr(1);
-    else if (answered.text.starts_with("!"))
-        end.failure = "error: " + answered.text.substr(1);
+    } else if (text.starts_with("="))
+        end.answer = text.substr(1);
+    else if (text.starts_with("!"))
+        end.failure = "error: " + text.substr(1);
     else
         end.failure = "ended with " + statusof(status) + " without an answer";
     return end;
