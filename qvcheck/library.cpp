@@ -26,9 +26,9 @@ bool library::has(std::string_view name) const
     return std::find(exported.begin(), exported.end(), name) != exported.end();
 }
 
-bool library::load(std::string &error) const
+bool library::load(std::string &error, bool &crashed) const
 {
-    loaded = sys::loadlibrary(path, error);
+    loaded = sys::loadlibrary(path, error, crashed);
     if (!loaded)
         return false;
 #define QVCHECK_FIND(name, ...) found.name = reinterpret_cast<decltype(&::name)>(loaded->symbol(#name));
@@ -42,15 +42,23 @@ const entrypoints &library::functions() const
     if (sys::isorchestrator())
         throw std::logic_error("qvcheck would load the library into the process of its report");
     std::string error;
-    if (!loaded && !load(error))
+    bool crashed = false;
+    if (!loaded && !load(error, crashed))
         throw std::runtime_error("cannot load the library: " + error);
     return found;
 }
 
 std::unique_ptr<library> library::loadhere(const std::filesystem::path &file, std::string &error)
 {
+    bool crashed = false;
+    return loadhere(file, error, crashed);
+}
+
+std::unique_ptr<library> library::loadhere(const std::filesystem::path &file, std::string &error,
+                                           bool &crashed)
+{
     auto lib = std::make_unique<library>(file, std::vector<std::string>{});
-    if (!lib->load(error))
+    if (!lib->load(error, crashed))
         return nullptr;
 #define QVCHECK_EXPORTED(name, ...)                                                                          \
     if (lib->found.name)                                                                                     \
@@ -60,13 +68,15 @@ std::unique_ptr<library> library::loadhere(const std::filesystem::path &file, st
     return lib;
 }
 
-// "+" and the names one a line, or "-" and why it did not load.
+// "+" and the names one a line, or "-" and why it did not load ("!" when
+// it crashed as it initialised).
 std::string answerprobe(const std::filesystem::path &file)
 {
     std::string error;
-    const std::unique_ptr<library> lib = library::loadhere(file, error);
+    bool crashed = false;
+    const std::unique_ptr<library> lib = library::loadhere(file, error, crashed);
     if (!lib)
-        return "-" + error;
+        return (crashed ? "!" : "-") + error;
     std::string text = "+";
     for (std::string_view name : entrypointnames())
         if (lib->has(name))
@@ -88,6 +98,10 @@ probe probelibrary(const std::filesystem::path &file, unsigned seconds,
                         : end.timedout
                             ? "the library did not finish loading in " + std::to_string(seconds) + " s"
                             : "the library, while loading, " + end.failure;
+        return found;
+    }
+    if (end.answer->starts_with("!")) {
+        found.failure = "the library crashed while loading: " + end.answer->substr(1);
         return found;
     }
     if (end.answer->starts_with("-")) {

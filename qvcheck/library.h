@@ -39,9 +39,11 @@ public:
     // The child's side: the library loaded into this process at once.
     // Null with error set when it cannot be loaded.
     static std::unique_ptr<library> loadhere(const std::filesystem::path &file, std::string &error);
+    static std::unique_ptr<library> loadhere(const std::filesystem::path &file, std::string &error,
+                                             bool &crashed);
 
 private:
-    bool load(std::string &error) const;
+    bool load(std::string &error, bool &crashed) const;
 
     std::filesystem::path path;
     std::vector<std::string> exported;

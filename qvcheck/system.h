@@ -25,7 +25,10 @@ public:
 
 // Null with error set when the file cannot be loaded. Only ever in a child:
 // a library that crashes or hangs as it loads takes only that child down.
-std::unique_ptr<loadedlibrary> loadlibrary(const std::filesystem::path &file, std::string &error);
+// crashed tells a library that crashed as it initialised, which Windows
+// reports as a load that failed.
+std::unique_ptr<loadedlibrary> loadlibrary(const std::filesystem::path &file, std::string &error,
+                                           bool &crashed);
 
 // The arguments after the program's name, in UTF-8.
 std::vector<std::string> arguments(int argc, char **argv);

@@ -42,8 +42,11 @@ private:
 
 } // namespace
 
-std::unique_ptr<loadedlibrary> loadlibrary(const std::filesystem::path &file, std::string &error)
+std::unique_ptr<loadedlibrary> loadlibrary(const std::filesystem::path &file, std::string &error,
+                                           bool &crashed)
 {
+    // A crash here ends the process, which is the verdict.
+    crashed = false;
     // A name without a folder would send dlopen searching the system's
     // folders: the tester means the file named.
     const std::filesystem::path named = file.has_parent_path() ? file : std::filesystem::path(".") / file;
