@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Crashes as it is loaded, in its constructor (DllMain on Windows), before
 // any call: whoever loads it dies.
-#include "hostile.h"
+#include "../faults/fault.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -36,4 +36,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
 }
 #endif
 
-void hostile::duringcall() {}
+namespace {
+struct thisbuild
+{
+    QORVEX_FAULT_CALL { return forward(arguments...); }
+};
+} // namespace
+
+QORVEX_FAULT_EXPORTS()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Never finishes loading: its constructor (DllMain on Windows) waits for
 // good.
-#include "hostile.h"
+#include "../faults/fault.h"
 
 #include <chrono>
 #include <thread>
@@ -36,4 +36,11 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID)
 }
 #endif
 
-void hostile::duringcall() {}
+namespace {
+struct thisbuild
+{
+    QORVEX_FAULT_CALL { return forward(arguments...); }
+};
+} // namespace
+
+QORVEX_FAULT_EXPORTS()

@@ -1,11 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Kills the process that started the one calling it.
-#include "hostile.h"
+#include "../faults/fault.h"
 
 #include <csignal>
 #include <unistd.h>
 
-void hostile::duringcall()
+namespace {
+struct thisbuild
 {
-    kill(getppid(), SIGKILL);
-}
+    QORVEX_FAULT_CALL
+    {
+        kill(getppid(), SIGKILL);
+        return forward(arguments...);
+    }
+};
+} // namespace
+
+QORVEX_FAULT_EXPORTS()
