@@ -105,12 +105,25 @@ childend runapart(const std::function<std::string()> &work, const std::vector<st
 // the parent made before it.
 bool childinherits();
 
-// The process that owns the report and never loads the library: on Linux
-// the reaper of every process its children leave behind, so that runapart
-// finds and ends them.
+// The process that owns the report, which never loads the library; a
+// forked child leaves that part. False in every child that runapart starts.
 void becomeorchestrator();
-// False in every child that runapart starts.
+void leaveorchestration();
 bool isorchestrator();
+
+// What a child wrote on a pipe: all of an answer, the first part of an
+// output, with a note of how long it was.
+struct received
+{
+    explicit received(size_t limit) : limit(limit) {}
+    void add(const char *bytes, size_t count);
+    std::string shown() const;
+    std::string text;
+    size_t total = 0;
+    size_t limit;
+};
+// Of a long output, this much is kept to be shown.
+constexpr size_t outputkept = 4096;
 
 // In the child that qvcheck started: a crash ends the process at once with
 // its exception code, with no dialog and no debugger.

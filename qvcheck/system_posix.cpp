@@ -135,19 +135,11 @@ std::string signalname(int number)
 
 namespace {
 
-// Set in the process that owns the report, cleared in its children.
-bool orchestrating = false;
-
-// Of a long output, this much is kept to be shown.
-constexpr size_t outputkept = 4096;
-
 struct channel
 {
     int fd = -1;
-    std::string text;
-    size_t total = 0;
+    received got{std::string::npos};
     bool ended = false;
-    size_t limit = std::string::npos;
 
     // Reads what is there; false at the end or on an error.
     void readready()
@@ -161,17 +153,8 @@ struct channel
                 ended = true;
             if (n <= 0)
                 return;
-            total += size_t(n);
-            if (text.size() < limit)
-                text.append(buffer, std::min(size_t(n), limit - text.size()));
+            got.add(buffer, size_t(n));
         }
-    }
-
-    std::string shown() const
-    {
-        if (total == text.size())
-            return text;
-        return text + "\n(" + std::to_string(total) + " bytes in all)";
     }
 };
 
@@ -254,7 +237,7 @@ void waitfor(pid_t pid, int &status, int options)
 [[noreturn]] void keepcase(const std::function<std::string()> &work, int answer[2], int out[2], int err[2],
                            int report[2])
 {
-    orchestrating = false;
+    leaveorchestration();
     setsid();
 #if defined(__linux__)
     prctl(PR_SET_CHILD_SUBREAPER, 1);
@@ -307,16 +290,6 @@ void waitfor(pid_t pid, int &status, int options)
 
 } // namespace
 
-void becomeorchestrator()
-{
-    orchestrating = true;
-}
-
-bool isorchestrator()
-{
-    return orchestrating;
-}
-
 bool childinherits()
 {
     return true;
@@ -359,7 +332,7 @@ childend runapart(const std::function<std::string()> &work, const std::vector<st
     channels[1].fd = out[0];
     channels[2].fd = err[0];
     channels[3].fd = report[0];
-    channels[1].limit = channels[2].limit = outputkept;
+    channels[1].got.limit = channels[2].got.limit = outputkept;
     for (channel &c : channels)
         fcntl(c.fd, F_SETFL, fcntl(c.fd, F_GETFL) | O_NONBLOCK);
     channel &answered = channels[0], &told = channels[3];
@@ -368,7 +341,7 @@ childend runapart(const std::function<std::string()> &work, const std::vector<st
     pid_t child = 0;
     const auto endchild = [&] {
         if (child == 0)
-            std::sscanf(answered.text.c_str(), "%d", &child);
+            std::sscanf(answered.got.text.c_str(), "%d", &child);
         if (child > 0) {
             kill(-child, SIGKILL);
             kill(child, SIGKILL);
@@ -419,7 +392,7 @@ childend runapart(const std::function<std::string()> &work, const std::vector<st
     int stopped = 0, status = 0;
     unsigned leftrunning = 0;
     const bool toldall =
-        told.ended && std::sscanf(told.text.c_str(), "%d %d %u", &stopped, &status, &leftrunning) == 3;
+        told.ended && std::sscanf(told.got.text.c_str(), "%d %d %u", &stopped, &status, &leftrunning) == 3;
     // One that has told has nothing left to do, and one that has not by now
     // never will; one that went down by itself tells how.
     const bool keeperdied = told.ended && !toldall;
@@ -434,11 +407,11 @@ childend runapart(const std::function<std::string()> &work, const std::vector<st
     endchild();
     for (channel &c : channels)
         close(c.fd);
-    end.output = channels[1].shown();
-    end.errors = channels[2].shown();
+    end.output = channels[1].got.shown();
+    end.errors = channels[2].got.shown();
 
-    const size_t newline = answered.text.find('\n');
-    const std::string text = newline == std::string::npos ? "" : answered.text.substr(newline + 1);
+    const size_t newline = answered.got.text.find('\n');
+    const std::string text = newline == std::string::npos ? "" : answered.got.text.substr(newline + 1);
     if (toldall && !end.timedout)
         end.leftrunning = leftrunning;
     if (end.timedout)

@@ -166,15 +166,9 @@ namespace qvcheck::sys {
 
 namespace {
 
-// Set in the process that owns the report; its children are other processes.
-bool orchestrating = false;
-
 // The child's answer goes through a pipe of its own, whose handle it finds
 // in this variable: its standard output and error are the library's.
 constexpr wchar_t answervariable[] = L"QVCHECK_ANSWER_HANDLE";
-
-// Of a long output, this much is kept to be shown.
-constexpr size_t outputkept = 4096;
 
 // One argument as the C runtime's parser reads it back.
 std::wstring quoted(const std::wstring &argument)
@@ -211,9 +205,7 @@ LONG WINAPI endwithcode(EXCEPTION_POINTERS *exception)
 struct channel
 {
     HANDLE read = nullptr;
-    std::string text;
-    size_t total = 0;
-    size_t limit = std::string::npos;
+    received got{std::string::npos};
 
     void drain()
     {
@@ -224,17 +216,8 @@ struct channel
             if (!ReadFile(read, buffer, std::min<DWORD>(available, sizeof buffer), &count, nullptr) ||
                 count == 0)
                 return;
-            total += count;
-            if (text.size() < limit)
-                text.append(buffer, std::min<size_t>(count, limit - text.size()));
+            got.add(buffer, count);
         }
-    }
-
-    std::string shown() const
-    {
-        if (total == text.size())
-            return text;
-        return text + "\n(" + std::to_string(total) + " bytes in all)";
     }
 };
 
@@ -288,16 +271,6 @@ unsigned runningbesides(HANDLE job, DWORD besides)
 
 } // namespace
 
-void becomeorchestrator()
-{
-    orchestrating = true;
-}
-
-bool isorchestrator()
-{
-    return orchestrating;
-}
-
 bool childinherits()
 {
     return false;
@@ -343,7 +316,7 @@ childend runapart(const std::function<std::string()> &, const std::vector<std::s
         closeall();
         return {std::nullopt, "no pipe: " + why};
     }
-    out.limit = err.limit = outputkept;
+    out.got.limit = err.got.limit = outputkept;
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     const HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                        OPEN_EXISTING, 0, nullptr);
@@ -412,8 +385,8 @@ childend runapart(const std::function<std::string()> &, const std::vector<std::s
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
-    end.output = out.shown();
-    end.errors = err.shown();
+    end.output = out.got.shown();
+    end.errors = err.got.shown();
     closeall();
 
     if (!ended) {
@@ -424,8 +397,8 @@ childend runapart(const std::function<std::string()> &, const std::vector<std::s
         std::snprintf(text, sizeof text, "exception 0x%08lX", static_cast<unsigned long>(code));
         end.crash = text;
         end.failure = "crashed with " + end.crash;
-    } else if (answered.text.starts_with("="))
-        end.answer = answered.text.substr(1);
+    } else if (answered.got.text.starts_with("="))
+        end.answer = answered.got.text.substr(1);
     else
         end.failure = "ended with code " + std::to_string(code) + " without an answer";
     return end;
