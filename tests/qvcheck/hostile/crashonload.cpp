@@ -8,7 +8,9 @@ namespace {
 int *volatile nowhere = nullptr;
 } // namespace
 
-void hostile::onload()
+// Out of the sanitizer's sight, which would end the process first, so that
+// it crashes as a release build does.
+__attribute__((no_sanitize_undefined)) void hostile::onload()
 {
     *nowhere = 1;
 }
