@@ -403,8 +403,10 @@ childend runapart(const std::function<std::string()> &work, const std::vector<st
     for (channel &c : channels)
         if (!c.ended)
             c.readready();
-    // A keeper that went down left the case's process to itself.
-    endchild();
+    // A keeper that went down left the case's process to itself. One that
+    // told has reaped it: its number may be another process's by now.
+    if (!toldall)
+        endchild();
     for (channel &c : channels)
         close(c.fd);
     end.output = channels[1].got.shown();
