@@ -442,19 +442,6 @@ bool writejunit(const std::filesystem::path &file, const comparison &cmp)
     return bool(out.flush());
 }
 
-// Two different files that the loader took for one would compare a build
-// with itself.
-bool loadedapart(const build &a, const build &b)
-{
-    std::error_code ignored;
-    if (std::filesystem::equivalent(a.path, b.path, ignored))
-        return true;
-    const entrypoints &x = a.lib->functions(), &y = b.lib->functions();
-#define QVCHECK_SAME(name, ...) || (x.name && x.name == y.name)
-    return !(false QORVEX_ENTRYPOINTS(QVCHECK_SAME));
-#undef QVCHECK_SAME
-}
-
 } // namespace
 
 int compare(const settings &s, const std::vector<testcase> &behaviourtable,
@@ -462,22 +449,22 @@ int compare(const settings &s, const std::vector<testcase> &behaviourtable,
 {
     comparison cmp{s, scratch, {{"OLD", *s.compareold, nullptr}, {"NEW", s.library, nullptr}}, 0, {}};
     std::string heading = "qvcheck --compare\n";
+    // Each build loads in children of its own, never both in one process:
+    // two files of one name cannot be taken for one library.
     for (build &b : cmp.builds) {
-        std::string error;
-        std::unique_ptr<sys::loadedlibrary> loaded = sys::loadlibrary(b.path, error);
-        if (!loaded) {
-            std::fprintf(stderr, "qvcheck: cannot load %s: %s\n", utf8(b.path).c_str(), error.c_str());
+        settings child = s;
+        child.library = b.path;
+        probe found = probelibrary(b.path, s.caseseconds, tablearguments(child));
+        if (!found.failure.empty()) {
+            std::fprintf(stderr, "qvcheck: %s: %s\n%s", b.role, found.failure.c_str(),
+                         outputshown("what it wrote while loading", found.output).c_str());
             return 2;
         }
-        b.lib = std::make_unique<library>(std::move(loaded));
+        b.lib = std::move(found.lib);
         heading += std::string("  ") + b.role + "  " + utf8(b.path) + "\n";
         for (std::string_view name : entrypointnames())
             if (!b.lib->has(name))
                 heading += std::string("  missing in ") + b.role + ": " + std::string(name) + "\n";
-    }
-    if (!loadedapart(cmp.builds[0], cmp.builds[1])) {
-        std::fprintf(stderr, "qvcheck: OLD and NEW load as one library: give the builds other names\n");
-        return 2;
     }
     std::error_code ignored;
     std::filesystem::create_directories(scratch / "exchange", ignored);
@@ -508,14 +495,13 @@ int answercomparetask(const settings &s)
 {
     sys::becomechild();
     std::string error;
-    std::unique_ptr<sys::loadedlibrary> loaded = sys::loadlibrary(s.library, error);
-    if (!loaded) {
+    const std::unique_ptr<library> lib = library::loadhere(s.library, error);
+    if (!lib) {
         sys::answer("error: cannot load the library: " + error);
         return 0;
     }
-    const library lib(std::move(loaded));
     const std::optional<comparetask> t = comparetask::parse(s.comparetask);
-    context c(lib.functions(), s.password);
+    context c(lib->functions(), s.password);
     c.folder = s.casefolder;
     try {
         sys::answer(t ? runtask(c, *t) : "error: no task " + s.comparetask);

@@ -102,7 +102,21 @@ void printline(std::FILE *out, const columns &widths, const result &r)
     text += "\n";
     for (const std::string &d : details)
         text += "      " + d + "\n";
+    text += outputshown("standard output", r.output) + outputshown("standard error", r.errors);
     write(out, text);
+}
+
+std::string outputshown(const std::string &label, const std::string &text)
+{
+    if (text.empty())
+        return "";
+    std::string shown = "      " + label + ":\n        ";
+    for (const char c : text.ends_with('\n') ? text.substr(0, text.size() - 1) : text)
+        // No control character of the library's moves the report's cursor.
+        shown += c == '\n'                                           ? std::string("\n        ")
+                 : static_cast<unsigned char>(c) < 0x20 && c != '\t' ? std::string("?")
+                                                                     : std::string(1, c);
+    return shown + "\n";
 }
 
 void printsummary(std::FILE *out, const std::vector<result> &results)
@@ -175,6 +189,8 @@ bool writejunit(const std::filesystem::path &file, const std::string &library,
             if (!more.empty())
                 said += "; " + more;
         out << "<system-out>" << escaped(said) << "</system-out>";
+        if (!r.output.empty() || !r.errors.empty())
+            out << "<system-err>" << escaped(r.output + r.errors) << "</system-err>";
         out << "</testcase>\n";
     }
     out << "</testsuite>\n</testsuites>\n";
