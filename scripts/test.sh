@@ -48,8 +48,8 @@ for preset in default asan fuzz windows; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
-# The Windows console's install folder, packed, and beside it the project's
-# source package.
+# The Windows console's install folder, packed as the zip and built into
+# the installer (the MSI), and beside them the project's source package.
 (cd build/windows && cpack && cpack --config CPackSourceConfig.cmake)
 # The Debian packages of the console with the library and of its development
 # files: their tests install them on this machine, start the program and

@@ -96,7 +96,7 @@ runs "$version"
 # The Start-menu entry starts the program (its target's path is in the
 # link as 8-bit text) and shows the icon that the installer keeps (in
 # UTF-16, after its length).
-lnk=$(find "$drive" -path '*/Start Menu/Programs/testbench.lnk')
+lnk=$(find "$drive" -path '*/Start Menu/Programs/*' -name testbench.lnk)
 [ -n "$lnk" ] || fail "no Start-menu entry"
 said=$(strings -a "$lnk")
 grep -qxF 'C:\Program Files\testbench\testbench.exe' <<<"$said" || fail "the Start-menu entry starts: $said"
