@@ -38,8 +38,9 @@ struct columns
 // One line a case; on a terminal narrower than that line, the name with
 // pass or FAIL and the time, and below it the details, indented.
 void printline(std::FILE *out, const columns &widths, const result &r);
-// The legend when a design mark was shown, then "N passed, N failed, N skipped".
-void printsummary(std::FILE *out, const std::vector<result> &results);
+// The legend when a design mark was shown, then "N passed, N failed, N
+// skipped", in lines that fit width.
+void printsummary(std::FILE *out, const std::vector<result> &results, size_t width);
 // The ids and names of the table, one case a line.
 void printlist(std::FILE *out, const std::vector<testcase> &table);
 // Text as XML character data or an attribute value.
