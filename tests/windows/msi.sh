@@ -73,7 +73,7 @@ entries() {
          $1 == "Publisher" { $1 = $2 = ""; sub(/^ +/, ""); publisher[key] = $0 }
          END { for (k in name) if (name[k] == "testbench") print k "|" name[k] "|" version[k] "|" publisher[k] }'
 }
-install() { # MSI, what it is for the message
+msiinstall() { # MSI, what it is for the message
   winrun msiexec /i "$(windows "$1")" /qn >"$work/msiexec.log" || fail "$2 did not install: $(cat "$work/msiexec.log")"
 }
 onlyentry() { # version: the one entry, of that version
@@ -89,7 +89,7 @@ runs() { # version
     fail "the installed program ($1) said: $said"
 }
 
-install "$release" "the release's MSI"
+msiinstall "$release" "the release's MSI"
 [ -f "$folder/testbench.exe" ] || fail "no testbench.exe in Program Files"
 onlyentry "$version"
 runs "$version"
@@ -106,11 +106,11 @@ shown=$(sed -n 's/^.*\(C:\\windows\\Installer\\.*\.ico\)$/\1/p' <<<"$said")
 shown=${shown#C:\\} shown=${shown//\\//}
 cmp -s "$drive/$shown" "$icon" || fail "the Start-menu entry's icon is not the program's"
 
-install "$work/fourth.msi" "version $fourth"
+msiinstall "$work/fourth.msi" "version $fourth"
 onlyentry "$fourth"
 [ ! -e "$folder/qvcheck.exe" ] || fail "version $fourth left the older version's qvcheck.exe"
 runs "$fourth"
-install "$work/higher.msi" "version $higher"
+msiinstall "$work/higher.msi" "version $higher"
 onlyentry "$higher"
 [ -f "$folder/qvcheck.exe" ] || fail "version $higher did not install qvcheck.exe"
 if winrun msiexec /i "$(windows "$release")" /qn >/dev/null; then
