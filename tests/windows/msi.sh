@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The installer under wine, in a prefix and on a server of its own: the
-# release's MSI installs into Program Files with a Start-menu entry that
+# release's MSI installs the zip's files into Program Files with a
+# Start-menu entry that
 # carries the program's icon and an uninstall entry with the version and
 # publisher, and the installed program runs. A version that differs in the
 # fourth field only, then a higher one, each replace what is there in place
@@ -23,11 +24,14 @@ fail() { echo "msi: $*"; exit 1; }
 winrun() { bash "$here/winerun.sh" "$wine" run "$@"; }
 windows() { printf 'Z:%s' "${1//\//\\}"; }
 
-# The release's MSI, made as cpack makes it, and the folder it was made of.
-cpack -G External -B "$work/release" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
+# The release's MSI and zip, made as cpack makes them, and the folder the
+# MSI was made of.
+cpack -G 'ZIP;External' -B "$work/release" --config "$build/CPackConfig.cmake" >"$work/cpack.log" 2>&1 ||
   fail "cpack failed: $(tail -n 20 "$work/cpack.log")"
 release=$(echo "$work"/release/testbench-*-win64.msi)
 [ -f "$release" ] || fail "cpack made no MSI"
+mkdir "$work/zip"
+(cd "$work/zip" && cmake -E tar xf "$work"/release/testbench-*-win64.zip) || fail "the zip does not unpack"
 tree=$(echo "$work"/release/_CPack_Packages/*/External/testbench-*-win64)
 version=$(sed -n 's/^set(CPACK_TESTBENCH_VERSION "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 IFS=. read -r major minor patch tweak <<<"$version"
@@ -91,6 +95,7 @@ runs() { # version
 
 msiinstall "$release" "the release's MSI"
 [ -f "$folder/testbench.exe" ] || fail "no testbench.exe in Program Files"
+diff -r "$work"/zip/testbench-*-win64 "$folder" || fail "Program Files holds other files than the zip"
 onlyentry "$version"
 runs "$version"
 # The Start-menu entry starts the program (its target's path is in the
