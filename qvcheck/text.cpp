@@ -71,7 +71,7 @@ size_t hangingindent(std::string_view line, size_t width)
 
 void wrapline(std::string_view line, size_t width, std::string &out)
 {
-    if (columnsof(line) <= width) {
+    if (width == 0 || columnsof(line) <= width) {
         out += line;
         return;
     }

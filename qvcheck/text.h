@@ -21,7 +21,7 @@ size_t columnsof(std::string_view utf8);
 // whole on a line of its own. The lines a line breaks into after its first
 // start at its hanging indent: where its text resumes after the first run
 // of two or more blanks (an option's description), or else at its own
-// indent.
+// indent. A width of 0 is none: the text as it is.
 std::string wrapped(std::string_view utf8, size_t width);
 
 } // namespace qvcheck
