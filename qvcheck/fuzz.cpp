@@ -7,6 +7,7 @@
 #include "platform.h"
 #include "report.h"
 #include "system.h"
+#include "text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -416,8 +417,9 @@ std::string budget(const fuzzsettings &how)
 int fuzz(const library &lib, const fuzzsettings &how)
 {
     const auto start = clock::now();
-    write(stdout, "fuzz " + budget(how) + ", seed " + std::to_string(how.seed) + " (--seed " +
-                      std::to_string(how.seed) + " repeats the run's inputs)\n");
+    write(stdout, wrapped("fuzz " + budget(how) + ", seed " + std::to_string(how.seed) + " (--seed " +
+                              std::to_string(how.seed) + " repeats the run's inputs)\n",
+                          terminalcolumns()));
     fuzzer f(lib, how);
     if (const std::string why = f.seed(); !why.empty()) {
         write(stdout, "cannot start: " + why + "\n");
@@ -431,10 +433,12 @@ int fuzz(const library &lib, const fuzzsettings &how)
                                                std::to_string(seen.tag) + "-byte tag) after " +
                                                std::to_string(seen.prefix) + " bytes"
                                          : "no record size seen";
-    write(stdout, "start: " + std::to_string(kinds[target::file]) + " file, " +
+    write(stdout,
+          wrapped("start: " + std::to_string(kinds[target::file]) + " file, " +
                       std::to_string(kinds[target::stream]) + " stream and " +
                       std::to_string(kinds[target::memory]) + " memory encodings in " + elapsed(start) +
-                      " s; " + layout + ", " + std::to_string(seen.fields.size()) + " fields\n");
+                      " s; " + layout + ", " + std::to_string(seen.fields.size()) + " fields\n",
+                  terminalcolumns()));
 
     inputmaker maker(lib, f, how.seed);
     const uint64_t budgeted = how.inputs.value_or(UINT64_MAX);
@@ -468,12 +472,13 @@ int fuzz(const library &lib, const fuzzsettings &how)
             }
             if (how.showprogress)
                 write(stdout, "\r" + std::string(60, ' ') + "\r");
-            write(stdout, "fail  " + std::string(entrypointof(inputs[i].to)) + ": " + verdicts[i] +
-                              "\n      input " + std::to_string(tried) + " at " + elapsed(start) +
-                              " s: " + inputs[i].how + "\n      " +
-                              (saved.empty() ? std::string("could not be saved")
-                                             : "again: " + replaycommand(how, saved)) +
-                              "\n");
+            write(stdout, wrapped("fail  " + std::string(entrypointof(inputs[i].to)) + ": " + verdicts[i] +
+                                      "\n      input " + std::to_string(tried) + " at " + elapsed(start) +
+                                      " s: " + inputs[i].how + "\n      " +
+                                      (saved.empty() ? std::string("could not be saved")
+                                                     : "again: " + replaycommand(how, saved)) +
+                                      "\n",
+                                  terminalcolumns()));
         }
         if (how.showprogress && clock::now() - lastshown > std::chrono::seconds(1)) {
             lastshown = clock::now();
@@ -490,9 +495,9 @@ int fuzz(const library &lib, const fuzzsettings &how)
                   tried, seconds, seconds > 0 ? double(tried) / seconds : 0.0, perkind[target::file],
                   perkind[target::stream], perkind[target::memory], maker.structuraldone(),
                   maker.structuraltotal(), failures);
-    write(stdout, summary);
+    write(stdout, wrapped(summary, terminalcolumns()));
     if (failures > 0)
-        write(stdout, "failing inputs saved in " + utf8(how.findings) + "\n");
+        write(stdout, wrapped("failing inputs saved in " + utf8(how.findings) + "\n", terminalcolumns()));
     if (how.junit) {
         std::vector<testcase> decoders;
         for (const target to : {target::file, target::stream, target::memory})
@@ -541,8 +546,9 @@ int replay(const library &lib, const std::filesystem::path &input, const fuzzset
     fuzzer f(lib, how);
     const std::vector<std::string> verdict = f.run({sample{*to, readfile(input), name}});
     const std::string &what = verdict.front();
-    write(stdout, std::string(what.empty() ? "pass  " : "fail  ") + entrypointof(*to) + ": " +
-                      (what.empty() ? "refused as the header promises" : what) + "\n");
+    write(stdout, wrapped(std::string(what.empty() ? "pass  " : "fail  ") + entrypointof(*to) + ": " +
+                              (what.empty() ? "refused as the header promises" : what) + "\n",
+                          terminalcolumns()));
     return what.empty() ? 0 : 1;
 }
 
