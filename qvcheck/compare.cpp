@@ -4,6 +4,7 @@
 #include "console.h"
 #include "platform.h"
 #include "runner.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,11 +180,10 @@ size_t crossreading(comparison &cmp, std::string &report, size_t &count)
             r.outcome[way] = crossread(cmp, r, way);
 
     size_t failed = 0;
-    std::string table =
-        "Cross-reading                NEW reads what OLD wrote     OLD reads what NEW wrote\n";
+    std::string table = "Cross-reading                NEW reads what OLD wrote  OLD reads what NEW wrote\n";
     for (const crossrow &r : rows) {
         const std::string what = std::string(familyname(r.family)) + ", " + r.size.label;
-        table += "  " + padded(what, 27) + padded(r.outcome[0], 29) + r.outcome[1] + "\n";
+        table += "  " + padded(what, 27) + padded(r.outcome[0], 26) + r.outcome[1] + "\n";
         for (int way = 0; way < 2; ++way) {
             junitcase j{
                 std::string("crossread.") + familyname(r.family) + "." + r.size.id +
@@ -269,7 +269,7 @@ size_t behaviour(comparison &cmp, const std::vector<testcase> &table, size_t &co
         text += ", " + std::to_string(alike) + " fail alike (" + alikeids + ")";
     if (undecided > 0)
         text += ", " + std::to_string(undecided) + " skipped on one or both";
-    write(stdout, text + "\n\n");
+    write(stdout, wrapped(text, terminalcolumns()) + "\n\n");
     count = table.size();
     return differ;
 }
@@ -327,10 +327,11 @@ size_t speed(comparison &cmp, size_t &rowcount)
     std::snprintf(
         heading, sizeof heading,
         "Speed: the median of %u runs of each build, taken in turns; NEW/OLD is NEW's speed over "
-        "OLD's,\nthe median of the pairs of runs, with the lowest and the highest. SLOWER: below %.2f, "
-        "and NEW\nthe slower one in %zu of the %u pairs at least\n",
+        "OLD's, the median of the pairs of runs, with the lowest and the highest. SLOWER: below %.2f, "
+        "and NEW the slower one in %zu of the %u pairs at least\n",
         cmp.s.runs, cmp.s.slowerthan, pairsneeded(cmp.s.runs), cmp.s.runs);
-    write(stdout, std::string(heading) + "                              OLD            NEW    NEW/OLD\n");
+    write(stdout,
+          wrapped(heading, textcolumns()) + "                              OLD            NEW    NEW/OLD\n");
     size_t slower = 0;
     rowcount = 0;
     for (const size_t mebibytes : speedsizes(largest))
@@ -404,7 +405,7 @@ size_t speed(comparison &cmp, size_t &rowcount)
                 text += line + "\n";
                 cmp.junit.push_back(std::move(j));
             }
-            write(stdout, text);
+            write(stdout, wrapped(text, terminalcolumns()));
         }
     return slower;
 }
@@ -472,7 +473,7 @@ int compare(const settings &s, const std::vector<testcase> &behaviourtable,
     std::string crossreport;
     size_t crossreads = 0;
     const size_t unread = crossreading(cmp, crossreport, crossreads);
-    write(stdout, heading + crossreport + "\n");
+    write(stdout, wrapped(heading + crossreport, terminalcolumns()) + "\n");
     size_t cases = 0;
     const size_t differ = behaviour(cmp, behaviourtable, cases);
     size_t rows = 0;
@@ -483,7 +484,7 @@ int compare(const settings &s, const std::vector<testcase> &behaviourtable,
         summary, sizeof summary,
         "\n%zu of %zu cross-reads failed, %zu of %zu cases differ, %zu of %zu timings slower than %.2f\n",
         unread, crossreads, differ, cases, slower, rows, s.slowerthan);
-    write(stdout, summary);
+    write(stdout, wrapped(summary, terminalcolumns()));
     if (s.junit && !writejunit(*s.junit, cmp)) {
         std::fprintf(stderr, "qvcheck: cannot write %s\n", utf8(*s.junit).c_str());
         return 2;

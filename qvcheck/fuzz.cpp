@@ -8,6 +8,7 @@
 #include "report.h"
 #include "seal.h"
 #include "system.h"
+#include "text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -450,9 +451,11 @@ std::string budget(const fuzzsettings &how)
 int fuzz(const library &lib, const fuzzsettings &how)
 {
     const auto start = clock::now();
-    write(stdout, "fuzz " + budget(how) + ", seed " + std::to_string(how.seed) + " (--seed " +
+    write(stdout,
+          wrapped("fuzz " + budget(how) + ", seed " + std::to_string(how.seed) + " (--seed " +
                       std::to_string(how.seed) + " repeats the run's inputs), " + std::to_string(how.jobs) +
-                      (how.jobs == 1 ? " child" : " children") + " at a time\n");
+                      (how.jobs == 1 ? " child" : " children") + " at a time\n",
+                  terminalcolumns()));
     fuzzer f(lib, how);
     if (const std::string why = f.seed(); !why.empty()) {
         write(stdout, "cannot start: " + why + "\n");
@@ -466,16 +469,20 @@ int fuzz(const library &lib, const fuzzsettings &how)
                                                std::to_string(seen.tag) + "-byte tag) after " +
                                                std::to_string(seen.prefix) + " bytes"
                                          : "no record size seen";
-    write(stdout, "start: " + std::to_string(kinds[target::file]) + " file, " +
+    write(stdout,
+          wrapped("start: " + std::to_string(kinds[target::file]) + " file, " +
                       std::to_string(kinds[target::stream]) + " stream and " +
                       std::to_string(kinds[target::memory]) + " memory encodings in " + elapsed(start) +
-                      " s; " + layout + ", " + std::to_string(seen.fields.size()) + " fields\n");
-    write(stdout,
-          seen.resealing
-              ? "checksum: the library's encodings verify under the checksum of docs/format.md: header "
-                "mutations are sealed again, to reach the decoder behind it\n"
-              : "checksum: THE LIBRARY WRITES ANOTHER FORMAT: its encodings do not verify under the "
-                "checksum of docs/format.md, so its mutations stay in front of the checksum\n");
+                      " s; " + layout + ", " + std::to_string(seen.fields.size()) + " fields\n",
+                  terminalcolumns()));
+    write(
+        stdout,
+        wrapped(seen.resealing
+                    ? "checksum: the library's encodings verify under the checksum of docs/format.md: header "
+                      "mutations are sealed again, to reach the decoder behind it\n"
+                    : "checksum: THE LIBRARY WRITES ANOTHER FORMAT: its encodings do not verify under the "
+                      "checksum of docs/format.md, so its mutations stay in front of the checksum\n",
+                terminalcolumns()));
 
     inputmaker maker(lib, f, how.seed);
     const uint64_t budgeted = how.inputs.value_or(UINT64_MAX);
@@ -520,12 +527,13 @@ int fuzz(const library &lib, const fuzzsettings &how)
             }
             if (how.showprogress)
                 write(stdout, "\r" + std::string(60, ' ') + "\r");
-            write(stdout, "fail  " + std::string(entrypointof(inputs[i].to)) + ": " + verdicts[i] +
-                              "\n      input " + std::to_string(tried) + " at " + elapsed(start) +
-                              " s: " + inputs[i].how + "\n      " +
-                              (saved.empty() ? std::string("could not be saved")
-                                             : "again: " + replaycommand(how, saved)) +
-                              "\n");
+            write(stdout, wrapped("fail  " + std::string(entrypointof(inputs[i].to)) + ": " + verdicts[i] +
+                                      "\n      input " + std::to_string(tried) + " at " + elapsed(start) +
+                                      " s: " + inputs[i].how + "\n      " +
+                                      (saved.empty() ? std::string("could not be saved")
+                                                     : "again: " + replaycommand(how, saved)) +
+                                      "\n",
+                                  terminalcolumns()));
         }
         if (how.showprogress && clock::now() - lastshown > std::chrono::seconds(1)) {
             lastshown = clock::now();
@@ -542,12 +550,13 @@ int fuzz(const library &lib, const fuzzsettings &how)
                   tried, seconds, seconds > 0 ? double(tried) / seconds : 0.0, perkind[target::file],
                   perkind[target::stream], perkind[target::memory], maker.structuraldone(),
                   maker.structuraltotal(), failures);
-    write(stdout, summary);
-    write(stdout, std::to_string(checksummed) + " of " +
-                      std::to_string(perkind[target::file] + perkind[target::stream]) +
-                      " file and stream inputs passed the checksum\n");
+    write(stdout, wrapped(summary, terminalcolumns()));
+    write(stdout, wrapped(std::to_string(checksummed) + " of " +
+                              std::to_string(perkind[target::file] + perkind[target::stream]) +
+                              " file and stream inputs passed the checksum\n",
+                          terminalcolumns()));
     if (failures > 0)
-        write(stdout, "failing inputs saved in " + utf8(how.findings) + "\n");
+        write(stdout, wrapped("failing inputs saved in " + utf8(how.findings) + "\n", terminalcolumns()));
     if (how.junit) {
         std::vector<testcase> decoders;
         for (const target to : {target::file, target::stream, target::memory})
@@ -596,8 +605,9 @@ int replay(const library &lib, const std::filesystem::path &input, const fuzzset
     fuzzer f(lib, how);
     const std::vector<std::string> verdict = f.run({{sample{*to, readfile(input), name}}});
     const std::string &what = verdict.front();
-    write(stdout, std::string(what.empty() ? "pass  " : "fail  ") + entrypointof(*to) + ": " +
-                      (what.empty() ? "refused as the header promises" : what) + "\n");
+    write(stdout, wrapped(std::string(what.empty() ? "pass  " : "fail  ") + entrypointof(*to) + ": " +
+                              (what.empty() ? "refused as the header promises" : what) + "\n",
+                          terminalcolumns()));
     return what.empty() ? 0 : 1;
 }
 

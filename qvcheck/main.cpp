@@ -7,6 +7,7 @@
 #include "options.h"
 #include "promises.h"
 #include "runner.h"
+#include "text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -112,11 +113,11 @@ int main(int argc, char **argv)
     std::string error;
     const std::optional<settings> s = parse(arguments, error);
     if (!s) {
-        print(stderr, "qvcheck: %s\n%s", error.c_str(), usage);
+        print(stderr, "qvcheck: %s\n%s", error.c_str(), wrapped(usage, textcolumns()).c_str());
         return 2;
     }
     if (s->help) {
-        write(stdout, usage);
+        write(stdout, wrapped(usage, textcolumns()));
         return 0;
     }
     if (!s->runcase.empty() || !s->fuzzjob.empty())
@@ -187,7 +188,7 @@ int main(int argc, char **argv)
     const std::vector<result> results = runall(lib, cases, how);
     std::filesystem::remove_all(how.scratch, ignored);
 
-    printsummary(stdout, results);
+    printsummary(stdout, results, how.width);
     if (s->junit && !writejunit(*s->junit, libraryname, results)) {
         print(stderr, "qvcheck: cannot write %s\n",
               reinterpret_cast<const char *>(s->junit->u8string().c_str()));

@@ -2,6 +2,7 @@
 #include "report.h"
 
 #include "console.h"
+#include "text.h"
 
 #include <algorithm>
 #include <fstream>
@@ -54,12 +55,6 @@ std::string displayname(const testcase &c)
     return c.name + (c.design.empty() ? "" : " *");
 }
 
-// The characters of UTF-8 text, as a terminal counts its columns closely enough.
-size_t columnsof(const std::string &text)
-{
-    return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 } // namespace
 
 columns::columns(const std::vector<testcase> &table, size_t width) : width(width)
@@ -101,7 +96,7 @@ void printline(std::FILE *out, const columns &widths, const result &r)
     }
     text += "\n";
     for (const std::string &d : details)
-        text += "      " + d + "\n";
+        text += wrapped("      " + d, widths.width) + "\n";
     text += outputshown("standard output", r.output) + outputshown("standard error", r.errors);
     write(out, text);
 }
@@ -119,7 +114,7 @@ std::string outputshown(const std::string &label, const std::string &text)
     return shown + "\n";
 }
 
-void printsummary(std::FILE *out, const std::vector<result> &results)
+void printsummary(std::FILE *out, const std::vector<result> &results, size_t width)
 {
     std::vector<std::string> designs;
     for (const result &r : results)
@@ -135,7 +130,7 @@ void printsummary(std::FILE *out, const std::vector<result> &results)
     text += std::to_string(countof(results, &result::passed)) + " passed, " +
             std::to_string(countof(results, &result::failed)) + " failed, " +
             std::to_string(countof(results, &result::wasskipped)) + " skipped\n";
-    write(out, text);
+    write(out, wrapped(text, width));
 }
 
 void printlist(std::FILE *out, const std::vector<testcase> &table)
