@@ -13,8 +13,8 @@ namespace qvcheck {
 const char *const usage =
     "usage: qvcheck [options] LIBRARY\n"
     "       qvcheck --compare OLD [options] NEW\n"
-    "       qvcheck --fuzz SECONDS [--inputs N] [--seed N] [--findings DIR] LIBRARY\n"
-    "       qvcheck --inputs N [--seed N] [--findings DIR] LIBRARY\n"
+    "       qvcheck --fuzz SECONDS [--inputs N] [--seed N] [--jobs N] [--findings DIR] LIBRARY\n"
+    "       qvcheck --inputs N [--seed N] [--jobs N] [--findings DIR] LIBRARY\n"
     "       qvcheck --replay FILE LIBRARY\n"
     "Checks the library file LIBRARY (libqorvex.so.1, qorvex.dll) against what qorvex.h promises.\n"
     "With --compare, NEW against the build OLD: each decodes what the other encoded, every case runs on\n"
@@ -36,6 +36,8 @@ const char *const usage =
     "                    in full: one --seed gives the same inputs in the same order on any machine\n"
     "                    (with --fuzz, whichever ends first)\n"
     "  --seed N          the fuzzer's mutations of an earlier run again (default: a new seed)\n"
+    "  --jobs N          the fuzzer's children at a time, each with a batch of inputs (default: one a\n"
+    "                    core); the inputs and the verdicts are the same for any N\n"
     "  --findings DIR    where the fuzzer saves failing inputs (default: qvcheck-findings)\n"
     "  --replay FILE     one input that the fuzzer saved, through the same check\n"
     "  --help            this text\n"
@@ -92,13 +94,13 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
             value = option.substr(equals + 1);
             option.resize(equals);
         }
-        const bool valued = option == "--password" || option == "--scratch" || option == "--only" ||
-                            option == "--junit" || option == "--large" || option == "--case-seconds" ||
-                            option == "--compare" || option == "--runs" || option == "--slower-than" ||
-                            option == "--fuzz" || option == "--inputs" || option == "--seed" ||
-                            option == "--findings" || option == "--replay" || option == fuzzseedsoption ||
-                            option == fuzzbatchoption || option == runcaseoption ||
-                            option == casefolderoption || option == comparetaskoption;
+        const bool valued =
+            option == "--password" || option == "--scratch" || option == "--only" || option == "--junit" ||
+            option == "--large" || option == "--case-seconds" || option == "--compare" ||
+            option == "--runs" || option == "--slower-than" || option == "--fuzz" || option == "--inputs" ||
+            option == "--seed" || option == "--jobs" || option == "--findings" || option == "--replay" ||
+            option == fuzzseedsoption || option == fuzzbatchoption || option == runcaseoption ||
+            option == casefolderoption || option == comparetaskoption;
         if (valued && !value && i + 1 < arguments.size())
             value = arguments[++i];
         if (valued && !value) {
@@ -167,6 +169,11 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
                 return std::nullopt;
             }
             s.seed = seed;
+        } else if (option == "--jobs") {
+            if (!whole(*value, 1, 256, s.jobs)) {
+                error = "--jobs takes a whole number from 1 to 256, not " + *value;
+                return std::nullopt;
+            }
         } else if (option == "--findings") {
             s.findings = pathfromutf8(*value);
         } else if (option == "--replay") {

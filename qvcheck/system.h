@@ -81,6 +81,16 @@ struct childend
 // starts itself with selfarguments, and that child answers through answer().
 childend runapart(const std::function<std::string()> &work, const std::vector<std::string> &selfarguments,
                   unsigned seconds);
+// Several cases apart at the same time, each as runapart runs one, all
+// started from the calling thread: on POSIX a child forked while another
+// thread of the parent holds a lock (the allocator's) would wait for it
+// for ever. The ends come in the order of the jobs.
+struct apartjob
+{
+    std::function<std::string()> work;
+    std::vector<std::string> selfarguments;
+};
+std::vector<childend> runaparttogether(const std::vector<apartjob> &jobs, unsigned seconds);
 // Whether runapart's child is a copy of this process, which inherits what
 // the parent made before it.
 bool childinherits();

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -134,23 +135,38 @@ void becomechild() {}
 
 void answer(const std::string &) {}
 
-childend runapart(const std::function<std::string()> &work, const std::vector<std::string> &,
-                  unsigned seconds)
+namespace {
+
+struct apartchild
+{
+    pid_t pid = -1;
+    int channel = -1;
+    std::string received;
+    bool ended = false;
+};
+
+// Forks a child of a group of its own, so that what the library started
+// ends with it, which answers with what work returns. Empty when started,
+// else why not.
+std::string startapart(const std::function<std::string()> &work, std::vector<apartchild> &children,
+                       apartchild &child)
 {
     int channel[2];
     if (pipe(channel) != 0)
-        return {std::nullopt, std::string("no pipe: ") + std::strerror(errno)};
+        return std::string("no pipe: ") + std::strerror(errno);
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid < 0) {
         close(channel[0]);
         close(channel[1]);
-        return {std::nullopt, std::string("no child process: ") + std::strerror(errno)};
+        return std::string("no child process: ") + std::strerror(errno);
     }
     if (pid == 0) {
-        // A group of its own, so that what the library started ends with it.
         setpgid(0, 0);
         close(channel[0]);
+        for (const apartchild &other : children)
+            if (other.channel >= 0)
+                close(other.channel);
         std::string text;
         try {
             text = "=" + work();
@@ -163,50 +179,95 @@ childend runapart(const std::function<std::string()> &work, const std::vector<st
     }
     setpgid(pid, pid);
     close(channel[1]);
+    child.pid = pid;
+    child.channel = channel[0];
+    return "";
+}
 
-    std::string received;
-    bool ended = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+// Reads every child's answer until each has closed its end or the time is up.
+void readanswers(std::vector<apartchild> &children, std::chrono::steady_clock::time_point deadline)
+{
     for (;;) {
+        std::vector<pollfd> waiting;
+        for (const apartchild &child : children)
+            if (child.channel >= 0)
+                waiting.push_back({child.channel, POLLIN, 0});
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0)
-            break;
-        pollfd waiting{channel[0], POLLIN, 0};
-        const int ready = poll(&waiting, 1, int(left.count()));
+        if (waiting.empty() || left.count() <= 0)
+            return;
+        const int ready = poll(waiting.data(), waiting.size(), int(left.count()));
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready <= 0)
-            break;
-        char buffer[65536];
-        const ssize_t n = read(channel[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ended = true;
-            break;
+            return;
+        for (const pollfd &one : waiting) {
+            if (one.revents == 0)
+                continue;
+            apartchild &child = *std::find_if(children.begin(), children.end(),
+                                              [&](const apartchild &c) { return c.channel == one.fd; });
+            char buffer[65536];
+            const ssize_t n = read(child.channel, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n > 0) {
+                child.received.append(buffer, size_t(n));
+                continue;
+            }
+            child.ended = true;
+            close(child.channel);
+            child.channel = -1;
         }
-        received.append(buffer, size_t(n));
     }
-    close(channel[0]);
-    if (!ended) {
-        kill(-pid, SIGKILL);
-        kill(pid, SIGKILL);
+}
+
+childend ended(apartchild &child, unsigned seconds)
+{
+    if (child.channel >= 0)
+        close(child.channel);
+    if (!child.ended) {
+        kill(-child.pid, SIGKILL);
+        kill(child.pid, SIGKILL);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(child.pid, &status, 0) < 0 && errno == EINTR) {
     }
     // What it left running in its group goes with it.
-    kill(-pid, SIGKILL);
-    if (!ended)
+    kill(-child.pid, SIGKILL);
+    if (!child.ended)
         return {std::nullopt, "no answer in " + std::to_string(seconds) + " s"};
     if (WIFSIGNALED(status))
         return {std::nullopt, "crashed with " + signalname(WTERMSIG(status))};
-    if (received.starts_with("="))
-        return {received.substr(1), ""};
-    if (received.starts_with("!"))
-        return {std::nullopt, "error: " + received.substr(1)};
+    if (child.received.starts_with("="))
+        return {child.received.substr(1), ""};
+    if (child.received.starts_with("!"))
+        return {std::nullopt, "error: " + child.received.substr(1)};
     return {std::nullopt, "ended with code " + std::to_string(WEXITSTATUS(status)) + " without an answer"};
+}
+
+} // namespace
+
+std::vector<childend> runaparttogether(const std::vector<apartjob> &jobs, unsigned seconds)
+{
+    std::vector<apartchild> children(jobs.size());
+    std::vector<childend> ends(jobs.size());
+    std::vector<bool> started(jobs.size());
+    for (size_t i = 0; i < jobs.size(); ++i) {
+        const std::string why = startapart(jobs[i].work, children, children[i]);
+        started[i] = why.empty();
+        ends[i].failure = why;
+    }
+    readanswers(children, std::chrono::steady_clock::now() + std::chrono::seconds(seconds));
+    for (size_t i = 0; i < jobs.size(); ++i)
+        if (started[i])
+            ends[i] = ended(children[i], seconds);
+    return ends;
+}
+
+childend runapart(const std::function<std::string()> &work, const std::vector<std::string> &selfarguments,
+                  unsigned seconds)
+{
+    return runaparttogether({{work, selfarguments}}, seconds).front();
 }
 
 } // namespace qvcheck::sys

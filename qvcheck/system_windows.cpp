@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 namespace qvcheck::sys {
 
@@ -295,6 +296,18 @@ childend runapart(const std::function<std::string()> &, const std::vector<std::s
         std::snprintf(text, sizeof text, "ended with code %lu without an answer",
                       static_cast<unsigned long>(code));
     return {std::nullopt, text};
+}
+
+// Each child is a new process, which inherits no thread's lock: one thread
+// a child waits for its end.
+std::vector<childend> runaparttogether(const std::vector<apartjob> &jobs, unsigned seconds)
+{
+    std::vector<childend> ends(jobs.size());
+    std::vector<std::jthread> waiting;
+    for (size_t i = 0; i < jobs.size(); ++i)
+        waiting.emplace_back([&, i] { ends[i] = runapart(jobs[i].work, jobs[i].selfarguments, seconds); });
+    waiting.clear();
+    return ends;
 }
 
 } // namespace qvcheck::sys

@@ -26,6 +26,8 @@ console=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libqscintilla2-qt6-dev
   libgcrypt20-dev libfontconfig-dev libxcb1-dev
+  # qvcheck's SHA-256, apart from the libgcrypt of a build it checks
+  nettle-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth
 )
