@@ -147,7 +147,7 @@ int handle(int argc, char *argv[])
     // Qt's own are single-dash words (-style); "-hv" is not two options.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(wrapped(QCoreApplication::translate(
-        "commandline", "Drives the seven functions of the qorvex library by hand.\n"
+        "commandline", "Drives the functions of the qorvex library by hand.\n"
                        "Qt's standard options (-style, -platform, -reverse, ...) "
                        "are taken as every Qt program takes them.")));
     // Own options rather than addHelpOption(): that one offers --help-all,
