@@ -3,13 +3,13 @@
 // operation with QV_CANCELLED, and the call ends there: no further report,
 // the destination as it was, no temporary left, the file to delete still
 // in place.
-#include "support.h"
+#include "qtsupport.h"
 
 #include <gcrypt.h>
 
 #include <QTest>
 
-using namespace support;
+using namespace qtsupport;
 
 namespace {
 

@@ -2,13 +2,13 @@
 // A damaged input gives QV_INVALID_DATA and a wrong password
 // QV_INVALID_PASSWORD, both with nothing written: no output file, no
 // temporary, an existing destination as it was, an output stream empty.
-#include "support.h"
+#include "qtsupport.h"
 
 #include <gcrypt.h>
 
 #include <QTest>
 
-using namespace support;
+using namespace qtsupport;
 
 namespace {
 

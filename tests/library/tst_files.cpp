@@ -2,7 +2,7 @@
 // The file operations against the file system: the same file under another
 // name, missing files and folders, locks held by other processes, and what
 // deletefile_qv leaves behind.
-#include "support.h"
+#include "qtsupport.h"
 
 #include <QFile>
 #include <QTest>
@@ -12,7 +12,7 @@
 
 #include <algorithm>
 
-using namespace support;
+using namespace qtsupport;
 
 class tst_files : public QObject
 {
@@ -204,7 +204,7 @@ private slots:
                 seen = reader.read(qint64(done));
         };
         QCOMPARE(runfile(deleting, victim, QString(), log.callback()), 0);
-        QCOMPARE(log.wellformed(before.size()), QString());
+        QCOMPARE(QString::fromStdString(log.wellformed(before.size())), QString());
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("other")});
         QVERIFY2(seen.size() >= 1 << 20, qPrintable(QString::number(seen.size())));
         // Random bytes: hardly any position keeps its byte, none of the
@@ -245,7 +245,7 @@ private slots:
         QCOMPARE(runfile(deleting, victim, QString(), log.callback()), 0);
         QVERIFY(!log.calls.empty());
         const uint64_t total = log.calls.back().total;
-        QCOMPARE(log.wellformed(total), QString());
+        QCOMPARE(QString::fromStdString(log.wellformed(total)), QString());
         QVERIFY2(total >= 5000 + (9 << 20) && total <= uint64_t(st.st_blocks) * 512,
                  qPrintable(QString::number(total)));
         QVERIFY2(largest <= uint64_t(st.st_blocks) * 512 + (1 << 20), qPrintable(QString::number(largest)));
@@ -275,7 +275,7 @@ private slots:
         };
         QCOMPARE(runfile(deleting, victim, QString(), log.callback()), 0);
         QVERIFY(!sizes.empty());
-        QCOMPARE(log.wellformed(log.calls.back().total), QString());
+        QCOMPARE(QString::fromStdString(log.wellformed(log.calls.back().total)), QString());
         const auto cutting =
             std::count_if(sizes.begin(), sizes.end(), [](qint64 s) { return s > 0 && s < size; });
         QVERIFY2(cutting >= 1, "no report while the file was cut");

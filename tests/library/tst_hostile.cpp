@@ -3,7 +3,7 @@
 // forbids the removal, a file with other names, the permissions of outputs
 // and temporaries, a crash part-way, unpaired surrogates and long names in
 // paths, and a source that changes while it is read.
-#include "support.h"
+#include "qtsupport.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -21,7 +21,7 @@
 
 #include <climits>
 
-using namespace support;
+using namespace qtsupport;
 
 namespace {
 
@@ -213,7 +213,7 @@ private slots:
         progresslog log;
         log.cancelwhen = [](const progresslog &, uint64_t done, uint64_t total) { return done == total; };
         QCOMPARE(runfile(deleting, victim, QString(), log.callback()), QV_CANCELLED);
-        QCOMPARE(log.wellformed(uint64_t(plain.size())), QString());
+        QCOMPARE(QString::fromStdString(log.wellformed(uint64_t(plain.size()))), QString());
         QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("source")});
         QCOMPARE(QFileInfo(victim).size(), 0);
     }

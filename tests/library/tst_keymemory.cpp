@@ -5,7 +5,7 @@
 // salt, as the library does, and searches every readable mapping of the
 // child through /proc/PID/mem.
 #include "argon2.h"
-#include "support.h"
+#include "qtsupport.h"
 
 #include <QProcess>
 #include <QTest>
@@ -24,7 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
-using namespace support;
+using namespace qtsupport;
 
 namespace {
 

@@ -2,12 +2,12 @@
 // Past 4 GiB: a sparse file of 4 GiB and a bit goes through encode and
 // decode with 64-bit totals and offsets, and comes back byte for byte where
 // it holds data. Slow: it writes about 8 GiB.
-#include "support.h"
+#include "qtsupport.h"
 
 #include <QFile>
 #include <QTest>
 
-using namespace support;
+using namespace qtsupport;
 
 namespace {
 
@@ -62,7 +62,7 @@ private slots:
 
         progresslog encoding;
         QCOMPARE(encodefile_qv(from.c_str(), encoded.c_str(), password.c_str(), encoding.callback()), 0);
-        QCOMPARE(encoding.wellformed(size), QString());
+        QCOMPARE(QString::fromStdString(encoding.wellformed(size)), QString());
         QVERIFY(encoding.calls.back().total > (uint64_t(1) << 32));
         const qint64 records = (size + chunk - 1) / chunk;
         const qint64 encodedsize = prefix + size + records * tag;
@@ -70,7 +70,7 @@ private slots:
 
         progresslog decoding;
         QCOMPARE(decodefile_qv(encoded.c_str(), decoded.c_str(), password.c_str(), decoding.callback()), 0);
-        QCOMPARE(decoding.wellformed(encodedsize), QString());
+        QCOMPARE(QString::fromStdString(decoding.wellformed(encodedsize)), QString());
         for (qint64 at : marks)
             QCOMPARE(readat(QString::fromStdU16String(decoded), at, 9), pattern(9, uint32_t(at)));
         QVERIFY(samecontent(plain, QString::fromStdU16String(decoded)));

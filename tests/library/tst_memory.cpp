@@ -2,12 +2,12 @@
 // The memory pair: deterministic, a permutation of every length, keyed by
 // the password, and no keystream: a change anywhere in the input changes
 // the whole output.
-#include "support.h"
+#include "qtsupport.h"
 
 #include <QSet>
 #include <QTest>
 
-using namespace support;
+using namespace qtsupport;
 
 namespace {
 

@@ -2,7 +2,7 @@
 // What the progress reports say and how often they come: done counts bytes
 // of the input out of the input's size, for files, streams and memory, and
 // reports come no closer than the interval that qorvex.h promises.
-#include "support.h"
+#include "qtsupport.h"
 
 #include <QTest>
 
@@ -10,7 +10,7 @@
 #include <chrono>
 #include <vector>
 
-using namespace support;
+using namespace qtsupport;
 using namespace std::chrono_literals;
 
 namespace {
@@ -128,7 +128,7 @@ private slots:
         timedlog log;
         log.delay = interval + 5ms;
         QCOMPARE(run(op, input, dir, log), QV_SUCCESS);
-        QCOMPARE(log.wellformed(uint64_t(input.size())), QString());
+        QCOMPARE(QString::fromStdString(log.wellformed(uint64_t(input.size()))), QString());
         std::vector<uint64_t> seen;
         for (const auto &r : log.calls)
             if (r.done != 0 && r.done != uint64_t(input.size()) && (seen.empty() || seen.back() != r.done) &&
@@ -166,7 +166,7 @@ private slots:
         QTemporaryDir dir;
         timedlog log;
         QCOMPARE(run(op, input, dir, log), QV_SUCCESS);
-        QCOMPARE(log.wellformed(uint64_t(input.size())), QString());
+        QCOMPARE(QString::fromStdString(log.wellformed(uint64_t(input.size()))), QString());
         // The stretch that comes closest to its bound, or passes it most.
         using milliseconds = std::chrono::duration<double, std::milli>;
         QString densest;

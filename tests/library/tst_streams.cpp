@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The stream pair against the caller's stream: where the positions stand,
 // what a failing stream gives, and which arguments are refused.
-#include "support.h"
+#include "qtsupport.h"
 
 #include <QFile>
 #include <QTest>
@@ -13,7 +13,7 @@
 #include <fstream>
 #include <utility>
 
-using namespace support;
+using namespace qtsupport;
 
 namespace {
 

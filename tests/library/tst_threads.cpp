@@ -2,7 +2,7 @@
 // The threads a call starts: no more than QORVEX_THREADS, as counted in
 // /proc/self/task from inside the progress callback, and none at all where
 // the process may start no thread.
-#include "support.h"
+#include "qtsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +15,7 @@
 #include <cstdio>
 #include <thread>
 
-using namespace support;
+using namespace qtsupport;
 
 namespace {
 
