@@ -82,6 +82,20 @@ bytes text(const char *characters)
     return bytes(characters, characters + std::strlen(characters));
 }
 
+bytes piece(const bytes &whole, int64_t at, int64_t count)
+{
+    const auto from = whole.begin() + at;
+    return bytes(from, count < 0 ? whole.end() : from + count);
+}
+
+bytes joined(std::initializer_list<bytes> pieces)
+{
+    bytes all;
+    for (const bytes &each : pieces)
+        all.insert(all.end(), each.begin(), each.end());
+    return all;
+}
+
 namespace {
 progresslog *current = nullptr;
 } // namespace

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,9 @@ bytes encodedform(const bytes &plain, const std::u16string &password = filepassw
 // Whether bytes begin with start.
 bool startswith(const bytes &whole, const bytes &start);
 bytes text(const char *characters);
+// The bytes of whole from at, count of them or to the end.
+bytes piece(const bytes &whole, int64_t at, int64_t count = -1);
+bytes joined(std::initializer_list<bytes> pieces);
 
 // A flock(LOCK_EX) on path, taken and held by a child process until this
 // object goes; held() tells whether the child got it.

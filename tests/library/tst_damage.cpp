@@ -52,21 +52,6 @@ bytes resealed(bytes encoding)
     return encoding;
 }
 
-// The bytes of e from at, count of them or to the end.
-bytes piece(const bytes &e, int64_t at, int64_t count = -1)
-{
-    const auto from = e.begin() + at;
-    return bytes(from, count < 0 ? e.end() : from + count);
-}
-
-bytes joined(std::initializer_list<bytes> pieces)
-{
-    bytes all;
-    for (const bytes &each : pieces)
-        all.insert(all.end(), each.begin(), each.end());
-    return all;
-}
-
 // Decodes input both ways and checks the result and that nothing came out.
 void decodeboth(const bytes &input, int expected)
 {
