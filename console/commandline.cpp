@@ -146,10 +146,10 @@ int handle(int argc, char *argv[])
     QCommandLineParser parser;
     // Qt's own are single-dash words (-style); "-hv" is not two options.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(wrapped(QCoreApplication::translate(
-        "commandline", "Drives the functions of the qorvex library by hand.\n"
-                       "Qt's standard options (-style, -platform, -reverse, ...) "
-                       "are taken as every Qt program takes them.")));
+    parser.setApplicationDescription(wrapped(
+        QCoreApplication::translate("commandline", "Drives the functions of the qorvex library by hand.\n"
+                                                   "Qt's standard options (-style, -platform, -reverse, ...) "
+                                                   "are taken as every Qt program takes them.")));
     // Own options rather than addHelpOption(): that one offers --help-all,
     // which lists Qt's options in a form (--style) of the parser's own.
     const QCommandLineOption help({u"h"_s, u"help"_s},

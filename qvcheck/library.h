@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The library under test: its seven functions, found by name at run time.
+// The library under test: its functions, found by name at run time.
 // A function it lacks stays null, and the cases that call it fail. The
 // process that owns the report never loads it: a child finds what it
 // exports, and each child that calls it loads it for itself.
