@@ -26,6 +26,7 @@ std::vector<testcase> alltable(const settings &s)
     addfilecases(all);
     addfilesystemcases(all);
     addstreamcases(all);
+    addprocesscases(all);
     addnulls(all);
     addprogress(all);
     if (s.largemebibytes > 0)
