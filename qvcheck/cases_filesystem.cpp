@@ -15,13 +15,6 @@ namespace fs = std::filesystem;
 
 const char *posixonly = "POSIX modes and names; Windows has neither";
 
-std::string modetext(fs::perms p)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", unsigned(p) & 0777u);
-    return text;
-}
-
 bytes inputof(context &c, entrypoint op)
 {
     return decodes(op) ? c.encodedsample() : content(1000, 31);
@@ -43,7 +36,7 @@ observation mode(context &c, entrypoint op, bool existing)
     const fs::perms got = fs::status(c.file("destination"), error).permissions();
     const unsigned wanted = existing ? 0600u : 0666u & ~sys::umaskbits();
     return {code(rc) + ", " +
-                (modetext(got) == modetext(fs::perms(wanted)) ? "mode kept" : "mode " + modetext(got)),
+                ((unsigned(got) & 0777u) == wanted ? "mode kept" : "mode " + modetext(unsigned(got) & 0777u)),
             "", ""};
 }
 

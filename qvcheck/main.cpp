@@ -25,6 +25,8 @@ std::vector<testcase> alltable(const settings &s)
     addcancels(all);
     addfilecases(all);
     addfilesystemcases(all);
+    addlinkcases(all);
+    addprivilegecases(all);
     addstreamcases(all);
     addprocesscases(all);
     addnulls(all);
