@@ -40,18 +40,25 @@ observation mode(context &c, entrypoint op, bool existing)
             "", ""};
 }
 
-// Appended to at the first report between the ends.
-observation sourcechanged(context &c, entrypoint op)
+// Appended to, or rewritten in place with its size kept, at the first
+// report between the ends.
+observation sourcechanged(context &c, entrypoint op, bool samesize)
 {
     writefile(c.file("source"), decodes(op) ? c.encodedsample() : c.plainsample());
     progressrecord record;
     bool changed = false;
     bool refused = false;
+    std::error_code error;
+    const auto stamp = fs::last_write_time(c.file("source"), error);
+    bool restamped = false;
     record.during = [&](uint64_t done, uint64_t total) {
         if (!changed && !refused && done > 0 && done < total) {
-            std::ofstream source(c.file("source"), std::ios::binary | std::ios::app);
+            const auto how = samesize ? std::ios::in | std::ios::out : std::ios::app;
+            std::fstream source(c.file("source"), std::ios::binary | how);
             refused = !source.put('!').flush();
             changed = !refused;
+            source.close();
+            restamped = fs::last_write_time(c.file("source"), error) != stamp;
         }
     };
     // Reports often enough to have one between the ends.
@@ -64,6 +71,10 @@ observation sourcechanged(context &c, entrypoint op)
         return {"", "", "the source could not be written while the library read it"};
     if (!changed)
         return {"", "", "no report between the ends to change the source at"};
+    // Only its time tells a change of the same size, and the file system
+    // keeps it only so finely.
+    if (samesize && !restamped)
+        return {"", "", "the file system kept the source's time as it was"};
     const auto left = entries(c.folder);
     return {code(rc) + ", " +
                 (left == std::vector<std::string>{"source"} ? "no output" : "left " + joined(left)),
@@ -178,7 +189,10 @@ void addfilesystemcases(std::vector<testcase> &table)
                          [op](context &c) { return mode(c, op, false); }});
         table.push_back({"sourcechanged." + row.id, "source changed while read, " + row.label,
                          "1006, no output", row.needs, "",
-                         [op](context &c) { return sourcechanged(c, op); }});
+                         [op](context &c) { return sourcechanged(c, op, false); }});
+        table.push_back({"sourcerewritten." + row.id, "source rewritten in place while read, " + row.label,
+                         "1006, no output", row.needs, "",
+                         [op](context &c) { return sourcechanged(c, op, true); }});
         table.push_back({"surrogate.source." + row.id, "lone surrogate in the source, " + row.label,
                          "87, nothing new", row.needs, "",
                          [op](context &c) { return lonesurrogate(c, op, true); }});

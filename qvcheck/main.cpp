@@ -27,6 +27,7 @@ std::vector<testcase> alltable(const settings &s)
     addfilesystemcases(all);
     addlinkcases(all);
     addprivilegecases(all);
+    addeachreportcases(all);
     addstreamcases(all);
     addprocesscases(all);
     addnulls(all);
