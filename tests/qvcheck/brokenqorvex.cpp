@@ -23,6 +23,9 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -451,6 +454,106 @@ constexpr int32_t outlived = 0x20000001;
     return false;
 }
 
+// BROKEN_THREADLEFT: every call leaves a thread of its own behind, idle
+// for as long as the process lives.
+[[maybe_unused]] void leavethread()
+{
+    std::thread([] {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(1));
+    }).detach();
+}
+
+// BROKEN_SYMLINKFOLLOWED: a destination that is a symbolic link is written
+// through: the file it points to is replaced, and the link stays.
+[[maybe_unused]] const char16_t *throughlink(const char16_t *path, std::u16string &keep)
+{
+    std::error_code error;
+    if (!path || !std::filesystem::is_symlink(pathof(path), error))
+        return path;
+    const std::filesystem::path target = std::filesystem::canonical(pathof(path), error);
+    if (error)
+        return path;
+    const std::string narrow = target.string();
+    keep.assign(narrow.begin(), narrow.end());
+    return keep.c_str();
+}
+
+// BROKEN_SPARSEFILLED: before the delete the holes of a sparse file are
+// written with zeros, as a delete that overwrites every byte of the size
+// does.
+[[maybe_unused]] void fillholes(const char16_t *path)
+{
+#if !defined(_WIN32) && defined(SEEK_HOLE)
+    if (!path)
+        return;
+    const std::string name = pathof(path).string();
+    const int fd = open(name.c_str(), O_WRONLY);
+    if (fd < 0)
+        return;
+    const off_t size = lseek(fd, 0, SEEK_END);
+    const bytes zeros(1 << 20, 0);
+    for (off_t hole = lseek(fd, 0, SEEK_HOLE); hole >= 0 && hole < size;) {
+        off_t data = lseek(fd, hole, SEEK_DATA);
+        if (data < 0)
+            data = size;
+        for (off_t at = hole; at < data;) {
+            const ssize_t n =
+                pwrite(fd, zeros.data(), size_t(std::min<off_t>(data - at, off_t(zeros.size()))), at);
+            if (n <= 0)
+                break;
+            at += n;
+        }
+        hole = lseek(fd, data, SEEK_HOLE);
+    }
+    close(fd);
+#else
+    (void)path;
+#endif
+}
+
+// BROKEN_STREAMRETRIED: a caller's stream function that answers -1 is
+// asked once more, as a retry loop would: a call after the error.
+struct retrying : qv_stream
+{
+    qv_stream *inner = nullptr;
+    qv_stream *self = nullptr;
+
+    static qv_stream *of(qv_stream *s) { return static_cast<retrying *>(s)->inner; }
+    void wrap(qv_stream *stream)
+    {
+        inner = stream;
+        self = this;
+        read = stream->read ? +[](qv_stream *s, void *buffer, int64_t count) {
+            const int64_t n = of(s)->read(of(s), buffer, count);
+            return n == -1 ? of(s)->read(of(s), buffer, count) : n;
+        } : nullptr;
+        write = stream->write ? +[](qv_stream *s, const void *buffer, int64_t count) {
+            const int64_t n = of(s)->write(of(s), buffer, count);
+            return n == -1 ? of(s)->write(of(s), buffer, count) : n;
+        } : nullptr;
+        seek = stream->seek ? +[](qv_stream *s, int64_t offset, int origin) {
+            const int64_t n = of(s)->seek(of(s), offset, origin);
+            return n == -1 ? of(s)->seek(of(s), offset, origin) : n;
+        } : nullptr;
+        size = stream->size ? +[](qv_stream *s) {
+            const int64_t n = of(s)->size(of(s));
+            return n == -1 ? of(s)->size(of(s)) : n;
+        } : nullptr;
+    }
+};
+retrying s_retryinput, s_retryoutput;
+
+[[maybe_unused]] void retried(qv_stream **&input, qv_stream **&output)
+{
+    if (!input || !output || !*input || !*output || *input == *output)
+        return;
+    s_retryinput.wrap(*input);
+    s_retryoutput.wrap(*output);
+    input = &s_retryinput.self;
+    output = &s_retryoutput.self;
+}
+
 // What the build breaks, around the stand-in's call forward: its arguments
 // changed before, the call left out, or its result changed after.
 template <qv::entrypoint which, class Forward, class... Arguments>
@@ -473,6 +576,31 @@ auto broken(Forward forward, Arguments... arguments) -> decltype(forward(argumen
         std::get<0>(passed) = pathfor(std::get<0>(given), keepsource);
     if constexpr (fileoutput)
         std::get<1>(passed) = pathfor(std::get<1>(given), keepdestination);
+#if defined(BROKEN_THREADLEFT)
+    leavethread();
+#endif
+#if defined(BROKEN_UMASKCHANGED)
+    // Set for the caller's process, and never put back.
+    umask(077);
+#endif
+#if defined(BROKEN_SYMLINKFOLLOWED)
+    if constexpr (fileoutput)
+        std::get<1>(passed) = throughlink(std::get<1>(given), keepdestination);
+#endif
+#if defined(BROKEN_SPARSEFILLED)
+    if constexpr (info.direction == qv::direction::remove)
+        fillholes(std::get<0>(given));
+#endif
+    if constexpr (info.family == qv::family::stream) {
+#if defined(BROKEN_STREAMRETRIED)
+        retried(std::get<0>(passed), std::get<1>(passed));
+#endif
+#if defined(BROKEN_OUTPUTREWOUND)
+        // Written from the output's start, not at its position.
+        if (qv_stream **output = std::get<1>(given); output && *output && (*output)->seek)
+            (*output)->seek(*output, 0, QV_SEEK_SET);
+#endif
+    }
     if constexpr (info.direction == qv::direction::remove) {
         std::get<callback>(passed) = deleteprogress(std::get<callback>(given));
         if (deleteinstead(std::get<0>(given), std::get<callback>(given)))
