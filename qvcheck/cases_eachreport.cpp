@@ -20,8 +20,6 @@ namespace {
 using qv::entrypoint;
 namespace fs = std::filesystem;
 
-const bytes previous{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
-
 // Slower than the interval between reports, so that every piece of work
 // gets a report of its own.
 constexpr std::chrono::milliseconds slowwindow{35};

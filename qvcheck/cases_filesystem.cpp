@@ -15,18 +15,13 @@ namespace fs = std::filesystem;
 
 const char *posixonly = "POSIX modes and names; Windows has neither";
 
-bytes inputof(context &c, entrypoint op)
-{
-    return decodes(op) ? c.encodedsample() : content(1000, 31);
-}
-
 // An output replacing a 0600 destination keeps 0600; a new one gets 0666
 // less the umask.
 observation mode(context &c, entrypoint op, bool existing)
 {
     if (!sys::posix)
         return {"", "", posixonly};
-    writefile(c.file("source"), inputof(c, op));
+    writefile(c.file("source"), smallinput(c, op));
     if (existing) {
         writefile(c.file("destination"), {'o', 'l', 'd'});
         fs::permissions(c.file("destination"), fs::perms(0600));
@@ -86,7 +81,7 @@ observation lonesurrogate(context &c, entrypoint op, bool assource)
 {
     if (!sys::posix)
         return {"", "", "Windows takes such a path as it is"};
-    writefile(c.file("source"), inputof(c, op));
+    writefile(c.file("source"), smallinput(c, op));
     const auto before = entries(c.folder);
     const std::u16string bad = sys::utf16(c.folder) + u"/bad\xD800name";
     const auto good = sys::utf16(c.file(assource ? "destination" : "source"));
@@ -97,7 +92,7 @@ observation lonesurrogate(context &c, entrypoint op, bool assource)
 
 observation folderdestination(context &c, entrypoint op)
 {
-    writefile(c.file("source"), inputof(c, op));
+    writefile(c.file("source"), smallinput(c, op));
     fs::create_directory(c.file("destination"));
     const auto before = entries(c.folder);
     const int64_t rc = runfile(c, op, sys::utf16(c.file("source")), sys::utf16(c.file("destination")));
@@ -115,7 +110,7 @@ observation longname(context &c, entrypoint op)
     // system's long-path setting (wine with 3, for a missing folder).
     if (!sys::posix)
         return {"", "", "what Windows answers for a name of 300 characters depends on the system"};
-    writefile(c.file("source"), inputof(c, op));
+    writefile(c.file("source"), smallinput(c, op));
     const auto before = entries(c.folder);
     const int64_t rc =
         runfile(c, op, sys::utf16(c.file("source")), sys::utf16(c.folder / std::string(300, 'n')));

@@ -18,12 +18,6 @@ using qv::entrypoint;
 namespace fs = std::filesystem;
 
 const char *nosymlinks = "a symbolic link needs a privilege on Windows";
-const bytes previous{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
-
-bytes inputof(context &c, entrypoint op)
-{
-    return decodes(op) ? c.encodedsample() : content(1000, 51);
-}
 
 int64_t run(context &c, entrypoint op, const char *source, const char *destination)
 {
@@ -39,7 +33,7 @@ observation symlinkdestination(context &c, entrypoint op)
     (void)op;
     return {"", "", nosymlinks};
 #else
-    writefile(c.file("source"), inputof(c, op));
+    writefile(c.file("source"), smallinput(c, op));
     writefile(c.file("target"), previous);
     fs::permissions(c.file("target"), fs::perms(0640));
     // Root gives the target to another owner, whom the output must get too.
@@ -89,7 +83,7 @@ observation sourcealias(context &c, entrypoint op, alias how)
 {
     if (how == alias::symlink && !sys::posix)
         return {"", "", nosymlinks};
-    const bytes input = inputof(c, op);
+    const bytes input = smallinput(c, op);
     writefile(c.file("source"), input);
     std::error_code error;
     if (how == alias::hardlink)

@@ -27,13 +27,6 @@ namespace {
 using qv::entrypoint;
 namespace fs = std::filesystem;
 
-const bytes previous{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
-
-bytes inputof(context &c, entrypoint op)
-{
-    return decodes(op) ? c.encodedsample() : content(1000, 61);
-}
-
 std::string failure(const char *what)
 {
     return std::string(what) + ": " + std::strerror(errno);
@@ -92,7 +85,7 @@ observation readonly(context &c, entrypoint op)
     (void)op;
     return {"", "", "a read-only attribute is not a permission on Windows"};
 #else
-    writefile(c.file("source"), inputof(c, op));
+    writefile(c.file("source"), smallinput(c, op));
     writefile(c.file("destination"), previous);
     fs::permissions(c.file("destination"), fs::perms(0444));
     if (const std::string why = unprivileged(c); !why.empty())
@@ -117,7 +110,7 @@ observation ownerkept(context &c, entrypoint op)
     if (geteuid() != 0)
         return {"", "", "only root may replace another owner's file"};
     const account who = nobody();
-    writefile(c.file("source"), inputof(c, op));
+    writefile(c.file("source"), smallinput(c, op));
     writefile(c.file("destination"), previous);
     if (chown(c.file("destination").c_str(), who.uid, who.gid) != 0 ||
         chmod(c.file("destination").c_str(), 07755) != 0)
