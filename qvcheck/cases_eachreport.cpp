@@ -157,19 +157,36 @@ void addeachreportcases(std::vector<testcase> &table)
 {
     for (entrypoint op : {entrypoint::encodefile_qv, entrypoint::decodefile_qv}) {
         const operationrow &row = operations().at(size_t(op));
-        table.push_back({"locked." + row.id, "files locked at every report, " + row.label,
-                         "0, source and destination locked at every report", row.needs, "",
-                         [op](context &c) { return locked(c, op); }});
+        table.push_back({"locked." + row.id,
+                         "files locked at every report, " + row.label,
+                         "0, source and destination locked at every report",
+                         row.needs,
+                         "",
+                         [op](context &c) { return locked(c, op); },
+                         {"encodefile.lock"}});
     }
     const operationrow &deleting = operations().at(size_t(entrypoint::deletefile_qv));
-    table.push_back({"locked.deletefile", "file locked at every report, delete file",
-                     "0, the file locked at every report", deleting.needs, "",
-                     [](context &c) { return locked(c, entrypoint::deletefile_qv); }});
-    table.push_back({"cancel.deletefile.each", "delete file cancelled at each report",
+    table.push_back({"locked.deletefile",
+                     "file locked at every report, delete file",
+                     "0, the file locked at every report",
+                     deleting.needs,
+                     "",
+                     [](context &c) { return locked(c, entrypoint::deletefile_qv); },
+                     {"encodefile.lock"}});
+    table.push_back({"cancel.deletefile.each",
+                     "delete file cancelled at each report",
                      "1223 at each report, the file back under its name, empty after the last",
-                     deleting.needs, "", cancelledateach});
-    table.push_back({"delete.sparse", "delete a sparse file", "0, total the data's 2 MiB, holes kept",
-                     deleting.needs, "", sparse});
+                     deleting.needs,
+                     "",
+                     cancelledateach,
+                     {"deletefile.cancel", "cancel.stops"}});
+    table.push_back({"delete.sparse",
+                     "delete a sparse file",
+                     "0, total the data's 2 MiB, holes kept",
+                     deleting.needs,
+                     "",
+                     sparse,
+                     {"deletefile.sparse", "deletefile.progress"}});
 }
 
 } // namespace qvcheck

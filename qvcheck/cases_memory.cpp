@@ -100,14 +100,34 @@ void addmemorycases(std::vector<testcase> &table)
 {
     const std::vector<std::string_view> encodes{"encodeMemory_qv"},
         both{"encodeMemory_qv", "decodeMemory_qv"};
-    table.push_back({"memory.password", "memory, another password", "0, 0, nearly every byte differs",
-                     encodes, "", password});
-    table.push_back({"memory.diffusion", "memory, one input bit flipped",
-                     "nearly every byte changed at each flip", encodes, "", diffusion});
-    table.push_back({"memory.xor", "memory, XOR of two outputs",
-                     "XOR of the outputs is not that of the inputs", encodes, "", xorhidden});
-    table.push_back({"memory.wrongpassword", "memory, decoded with another password", "0, 0, garbage", both,
-                     "", wrongpassword});
+    table.push_back({"memory.password",
+                     "memory, another password",
+                     "0, 0, nearly every byte differs",
+                     encodes,
+                     "",
+                     password,
+                     {"memorypair.permutation"}});
+    table.push_back({"memory.diffusion",
+                     "memory, one input bit flipped",
+                     "nearly every byte changed at each flip",
+                     encodes,
+                     "",
+                     diffusion,
+                     {"memorypair.permutation"}});
+    table.push_back({"memory.xor",
+                     "memory, XOR of two outputs",
+                     "XOR of the outputs is not that of the inputs",
+                     encodes,
+                     "",
+                     xorhidden,
+                     {"memorypair.permutation"}});
+    table.push_back({"memory.wrongpassword",
+                     "memory, decoded with another password",
+                     "0, 0, garbage",
+                     both,
+                     "",
+                     wrongpassword,
+                     {"memorypair.nodetect"}});
 }
 
 } // namespace qvcheck

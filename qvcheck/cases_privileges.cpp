@@ -162,15 +162,27 @@ void addprivilegecases(std::vector<testcase> &table)
 {
     for (entrypoint op : {entrypoint::encodefile_qv, entrypoint::decodefile_qv}) {
         const operationrow &row = operations().at(size_t(op));
-        table.push_back({"readonly.destination." + row.id, "read-only destination, " + row.label,
-                         "5, destination untouched, nothing new", row.needs, "",
-                         [op](context &c) { return readonly(c, op); }});
-        table.push_back({"owner.replaced." + row.id, "another owner's file replaced by root, " + row.label,
-                         "0, owner and group kept, mode 3755", row.needs, "",
-                         [op](context &c) { return ownerkept(c, op); }});
-        table.push_back({"diskfull." + row.id, "full disk, " + row.label,
-                         "112, destination untouched, nothing new", row.needs, "",
-                         [op](context &c) { return diskfull(c, op); }});
+        table.push_back({"readonly.destination." + row.id,
+                         "read-only destination, " + row.label,
+                         "5, destination untouched, nothing new",
+                         row.needs,
+                         "",
+                         [op](context &c) { return readonly(c, op); },
+                         {"encodefile.accessdenied"}});
+        table.push_back({"owner.replaced." + row.id,
+                         "another owner's file replaced by root, " + row.label,
+                         "0, owner and group kept, mode 3755",
+                         row.needs,
+                         "",
+                         [op](context &c) { return ownerkept(c, op); },
+                         {"encodefile.owner", "encodefile.specialbits"}});
+        table.push_back({"diskfull." + row.id,
+                         "full disk, " + row.label,
+                         "112, destination untouched, nothing new",
+                         row.needs,
+                         "",
+                         [op](context &c) { return diskfull(c, op); },
+                         {"codes.diskfull", "encodefile.atomic"}});
     }
 }
 

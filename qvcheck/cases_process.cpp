@@ -344,16 +344,28 @@ void addprocesscases(std::vector<testcase> &table)
     for (unsigned limit : {1u, 2u, 256u})
         table.push_back({"threads.limit." + std::to_string(limit),
                          "QORVEX_THREADS=" + std::to_string(limit) + ", every operation",
-                         "0, within the limit in every report, none left after", all, "",
-                         [limit](context &c) { return threadlimit(c, limit); }});
+                         "0, within the limit in every report, none left after",
+                         all,
+                         "",
+                         [limit](context &c) { return threadlimit(c, limit); },
+                         {"threads.count", "threads.lifetime"}});
     for (const operationrow &row : operations()) {
         const qv::entrypoint op = row.op;
-        table.push_back({"reports." + row.id, "reports' thread and end, " + row.label,
-                         "0, every report on the calling thread, none after", row.needs, "",
-                         [op](context &c) { return reports(c, op); }});
+        table.push_back({"reports." + row.id,
+                         "reports' thread and end, " + row.label,
+                         "0, every report on the calling thread, none after",
+                         row.needs,
+                         "",
+                         [op](context &c) { return reports(c, op); },
+                         {"progress.thread", "call.synchronous", "threads.lifetime"}});
     }
-    table.push_back(
-        {"process.batch", "what a batch of calls leaves in the process", asbefore, all, "", batch});
+    table.push_back({"process.batch",
+                     "what a batch of calls leaves in the process",
+                     asbefore,
+                     all,
+                     "",
+                     batch,
+                     {"process.untouched", "threads.lifetime"}});
 }
 
 } // namespace qvcheck

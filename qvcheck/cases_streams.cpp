@@ -111,6 +111,7 @@ struct faultrow
     const char *label;
     // Of the encode; a decode also writes nothing on an input fault.
     const char *expected;
+    std::string_view promise;
 };
 
 bool ofinput(fault which)
@@ -120,16 +121,28 @@ bool ofinput(fault which)
 }
 
 const faultrow faults[] = {
-    {fault::readfails, "readfails", "the input's read fails", "5"},
-    {fault::seekfails, "seekfails", "the input's seek fails", "5"},
-    {fault::sizefails, "sizefails", "the input's size fails", "5"},
-    {fault::sizetoolarge, "inputshort", "the input ends before its size", "5"},
-    {fault::readsmore, "readsmore", "the input's read answers more than asked", "5"},
-    {fault::writefails, "writefails", "the output's write fails", "112"},
-    {fault::shortwrite, "shortwrite", "the output takes one byte less", "112"},
-    {fault::writesmore, "writesmore", "the output's write answers more than given", "112"},
-    {fault::onestream, "onestream", "one stream as input and output", "87"},
+    {fault::readfails, "readfails", "the input's read fails", "5", "stream.inputfails"},
+    {fault::seekfails, "seekfails", "the input's seek fails", "5", "stream.inputfails"},
+    {fault::sizefails, "sizefails", "the input's size fails", "5", "stream.inputfails"},
+    {fault::sizetoolarge, "inputshort", "the input ends before its size", "5", "stream.inputfails"},
+    {fault::readsmore, "readsmore", "the input's read answers more than asked", "5", "stream.inputfails"},
+    {fault::writefails, "writefails", "the output's write fails", "112", "stream.outputfails"},
+    {fault::shortwrite, "shortwrite", "the output takes one byte less", "112", "stream.outputfails"},
+    {fault::writesmore, "writesmore", "the output's write answers more than given", "112",
+     "stream.outputfails"},
+    {fault::onestream, "onestream", "one stream as input and output", "87", "stream.invalid"},
 };
+
+// The row's promise, that no call of the stream follows the fault, and for
+// a decode that it writes nothing.
+std::vector<std::string_view> promisesof(entrypoint op, const faultrow &f)
+{
+    if (f.which == fault::onestream)
+        return {f.promise};
+    if (decodes(op) && ofinput(f.which))
+        return {f.promise, "stream.noretry", "stream.authenticatedfirst"};
+    return {f.promise, "stream.noretry"};
+}
 
 observation streamfault(context &c, entrypoint op, fault which)
 {
@@ -268,28 +281,42 @@ void addstreamcases(std::vector<testcase> &table)
         for (const faultrow &f : faults)
             table.push_back({"stream." + std::string(f.id) + "." + row.id,
                              std::string(f.label) + ", " + row.label, expectation(op, f), row.needs, "",
-                             [op, which = f.which](context &c) { return streamfault(c, op, which); }});
-        table.push_back({"stream.positions." + row.id, "input and output positions kept, " + row.label,
+                             [op, which = f.which](context &c) { return streamfault(c, op, which); },
+                             promisesof(op, f)});
+        table.push_back({"stream.positions." + row.id,
+                         "input and output positions kept, " + row.label,
                          decodes(op) ? "0, after the bytes kept: the whole input"
                                      : "0, decoded back 0, after the bytes kept: the whole input",
-                         row.needs, "", [op](context &c) { return positions(c, op); }});
+                         row.needs,
+                         "",
+                         [op](context &c) { return positions(c, op); },
+                         {"stream.wholeinput", "stream.outputposition"}});
     }
     const operationrow &decoding = operations().at(size_t(entrypoint::decodeStream_qv));
     table.push_back({"stream.secondpass.decodestream",
-                     "input reads differently the second time, decode stream", "13", decoding.needs, "",
-                     secondpass});
+                     "input reads differently the second time, decode stream",
+                     "13",
+                     decoding.needs,
+                     "",
+                     secondpass,
+                     {"stream.secondpass"}});
     for (const nullfunction &f : nullfunctions) {
         const operationrow &row = operations().at(size_t(f.op));
-        table.push_back({"null." + row.id + "." + f.id, "null " + std::string(f.label) + ", " + row.label,
-                         "87, nothing written", row.needs, "",
-                         [&f](context &c) { return nullcalled(c, f); }});
+        table.push_back({"null." + row.id + "." + f.id,
+                         "null " + std::string(f.label) + ", " + row.label,
+                         "87, nothing written",
+                         row.needs,
+                         "",
+                         [&f](context &c) { return nullcalled(c, f); },
+                         {"stream.invalid"}});
     }
     table.push_back({"memory.inplace",
                      "memory, in place",
                      "0, 0, 0, in place as apart, same bytes",
                      {"encodeMemory_qv", "decodeMemory_qv"},
                      "",
-                     inplace});
+                     inplace,
+                     {"memorypair.inplace"}});
 }
 
 } // namespace qvcheck
