@@ -5,6 +5,8 @@
 // time; and the memory pair working in place.
 #include "operations.h"
 
+#include <thread>
+
 namespace qvcheck {
 
 namespace {
@@ -46,6 +48,12 @@ struct watchedstream : memorystream
     bool faulted = false;
     size_t callsafter = 0;
     bool readthrough = false;
+    // Whether this is the output, which only its write is for, and the
+    // calls of a function the call has no use for.
+    bool output = false;
+    size_t unused = 0;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool otherthread = false;
 
 private:
     static watchedstream &self(qv_stream *stream)
@@ -53,6 +61,7 @@ private:
         auto &s = *static_cast<watchedstream *>(stream);
         if (s.faulted)
             ++s.callsafter;
+        s.otherthread = s.otherthread || std::this_thread::get_id() != s.caller;
         return s;
     }
     int64_t faultanswer(int64_t answer)
@@ -63,6 +72,7 @@ private:
     static int64_t readcall(qv_stream *stream, void *buffer, int64_t count)
     {
         watchedstream &s = self(stream);
+        s.unused += s.output;
         if (s.which == fault::readfails)
             return s.faultanswer(-1);
         const int64_t n = s.plain.read(stream, buffer, count);
@@ -77,6 +87,7 @@ private:
     static int64_t writecall(qv_stream *stream, const void *buffer, int64_t count)
     {
         watchedstream &s = self(stream);
+        s.unused += !s.output;
         if (s.which == fault::writefails)
             return s.faultanswer(-1);
         if (s.which == fault::shortwrite && count > 0)
@@ -87,6 +98,7 @@ private:
     static int64_t seekcall(qv_stream *stream, int64_t offset, int origin)
     {
         watchedstream &s = self(stream);
+        s.unused += s.output;
         if (s.which == fault::seekfails)
             return s.faultanswer(-1);
         if (s.which == fault::secondpassdiffers && s.readthrough && s.bytes.size() > 20) {
@@ -98,6 +110,7 @@ private:
     static int64_t sizecall(qv_stream *stream)
     {
         watchedstream &s = self(stream);
+        s.unused += s.output;
         if (s.which == fault::sizefails)
             return s.faultanswer(-1);
         return s.plain.size(stream) + (s.which == fault::sizetoolarge ? 100 : 0);
@@ -143,6 +156,8 @@ std::vector<std::string_view> promisesof(entrypoint op, const faultrow &f)
         return {f.promise, "stream.noretry", "stream.authenticatedfirst"};
     return {f.promise, "stream.noretry"};
 }
+
+const char *onlyused = "only the input's read, seek and size and the output's write, on the calling thread";
 
 observation streamfault(context &c, entrypoint op, fault which)
 {
@@ -208,6 +223,26 @@ observation positions(context &c, entrypoint op)
     return {
         got + ", after the bytes kept: " + (written == plain ? "the whole input" : compared(written, plain)),
         "", ""};
+}
+
+// Only the input's read, seek and size and the output's write, each on the
+// calling thread.
+observation callsused(context &c, entrypoint op)
+{
+    const bool decoding = decodes(op);
+    watchedstream in(decoding ? c.encodedsample() : c.plainsample()), out;
+    out.output = true;
+    qv_stream *inp = &in, *outp = &out;
+    const int32_t rc = decoding ? c.qv.decodeStream_qv(&inp, &outp, c.password.c_str(), nullptr)
+                                : c.qv.encodeStream_qv(&inp, &outp, c.password.c_str(), nullptr);
+    std::string got = code(rc);
+    if (in.unused > 0)
+        got += ", the input's write called";
+    if (out.unused > 0)
+        got += ", the output's read, seek or size called";
+    if (in.otherthread || out.otherthread)
+        got += ", a stream called on another thread";
+    return {got == code(rc) ? got + ", " + onlyused : got, "", ""};
 }
 
 // An input that reads differently on the decode's second pass.
@@ -291,6 +326,16 @@ void addstreamcases(std::vector<testcase> &table)
                          "",
                          [op](context &c) { return positions(c, op); },
                          {"stream.wholeinput", "stream.outputposition"}});
+    }
+    for (entrypoint op : {entrypoint::encodeStream_qv, entrypoint::decodeStream_qv}) {
+        const operationrow &row = operations().at(size_t(op));
+        table.push_back({"stream.callsused." + row.id,
+                         "the stream functions called, " + row.label,
+                         std::string("0, ") + onlyused,
+                         row.needs,
+                         "",
+                         [op](context &c) { return callsused(c, op); },
+                         {"stream.callsused"}});
     }
     const operationrow &decoding = operations().at(size_t(entrypoint::decodeStream_qv));
     table.push_back({"stream.secondpass.decodestream",
