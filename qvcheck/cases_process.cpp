@@ -33,6 +33,21 @@ constexpr bool countable = false;
 #endif
 const char *nocounts = "threads are counted through /proc, which only Linux has";
 
+// Under AddressSanitizer the case's process allocates through the
+// sanitizer, whose quarantine maps new memory for every freed block for a
+// long time: the heap and the mappings are its own, not the library's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+#else
+constexpr bool sanitized = false;
+#endif
+
 // The entries of a folder of /proc/self.
 size_t entriesof(const char *folder)
 {
@@ -320,16 +335,18 @@ observation batch(context &c)
     const auto number = [](size_t n) { return std::to_string(n); };
     differs(got, "threads", number(first.threads), number(after.threads));
     differs(got, "descriptors", number(settled.descriptors), number(after.descriptors));
-    if (after.mappings > settled.mappings)
+    if (!sanitized && after.mappings > settled.mappings)
         differs(got, "mappings", number(settled.mappings), number(after.mappings));
-    if (heapafter > heapbefore + heapnoise)
+    if (!sanitized && heapafter > heapbefore + heapnoise)
         differs(got, "heap bytes", number(heapbefore), number(heapafter));
     differs(got, "umask", first.umask, after.umask);
     differs(got, "working folder", first.folder, after.folder);
     if (first.signals != after.signals)
         got += std::string(got.empty() ? "" : ", ") + "signal dispositions changed";
-    return {got.empty() ? asbefore : got,
-            countable ? "" : "threads, descriptors and mappings not counted without /proc", ""};
+    const char *uncounted = !countable  ? "threads, descriptors and mappings not counted without /proc"
+                            : sanitized ? "heap and mappings not counted under AddressSanitizer"
+                                        : "";
+    return {got.empty() ? asbefore : got, uncounted, ""};
 }
 
 } // namespace
