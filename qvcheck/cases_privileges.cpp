@@ -27,12 +27,12 @@ namespace {
 using qv::entrypoint;
 namespace fs = std::filesystem;
 
-std::string failure(const char *what)
+[[maybe_unused]] std::string failure(const char *what)
 {
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-std::string untouched(const fs::path &destination)
+[[maybe_unused]] std::string untouched(const fs::path &destination)
 {
     return readfile(destination) == previous ? ", destination untouched" : ", destination changed";
 }
