@@ -80,22 +80,22 @@ std::string unprivileged(const context &c)
 // not override that.
 observation readonly(context &c, entrypoint op)
 {
-#if defined(_WIN32)
-    (void)c;
-    (void)op;
-    return {"", "", "a read-only attribute is not a permission on Windows"};
-#else
     writefile(c.file("source"), smallinput(c, op));
     writefile(c.file("destination"), previous);
+    // On Windows, the read-only attribute.
     fs::permissions(c.file("destination"), fs::perms(0444));
+#if !defined(_WIN32)
     if (const std::string why = unprivileged(c); !why.empty())
         return {"", "", why};
+#endif
     const auto before = entries(c.folder);
     const int64_t rc = runfile(c, op, sys::utf16(c.file("source")), sys::utf16(c.file("destination")));
-    return {code(rc) + untouched(c.file("destination")) +
-                (entries(c.folder) == before ? ", nothing new" : ", left " + joined(entries(c.folder))),
-            "", ""};
-#endif
+    std::string got = code(rc) + untouched(c.file("destination")) +
+                      (entries(c.folder) == before ? ", nothing new" : ", left " + joined(entries(c.folder)));
+    // Windows removes no read-only file, and the case's folder goes after it.
+    std::error_code error;
+    fs::permissions(c.file("destination"), fs::perms(0644), error);
+    return {got, "", ""};
 }
 
 // Root replaces nobody's file with setuid, setgid and the sticky bit: the
