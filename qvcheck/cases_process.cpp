@@ -13,8 +13,10 @@
 #include <iterator>
 #include <thread>
 
-#if !defined(_WIN32)
-#include <sys/stat.h>
+#if defined(_WIN32)
+#include <windows.h>
+// After windows.h, which it needs.
+#include <tlhelp32.h>
 #endif
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -26,12 +28,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Threads are counted through /proc or a snapshot of Windows' threads;
+// descriptors and mappings through /proc alone.
 #if defined(__linux__)
-constexpr bool countable = true;
+constexpr bool countable = true, proc = true;
+#elif defined(_WIN32)
+constexpr bool countable = true, proc = false;
 #else
-constexpr bool countable = false;
+constexpr bool countable = false, proc = false;
 #endif
-const char *nocounts = "threads are counted through /proc, which only Linux has";
+const char *nocounts = "threads are counted on Linux and Windows only";
 
 // Under AddressSanitizer the case's process allocates through the
 // sanitizer, whose quarantine maps new memory for every freed block for a
@@ -60,7 +66,20 @@ size_t entriesof(const char *folder)
 
 size_t threads()
 {
+#if defined(_WIN32)
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return 0;
+    size_t n = 0;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (bool more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        n += entry.th32OwnerProcessID == GetCurrentProcessId();
+    CloseHandle(snapshot);
+    return n;
+#else
     return entriesof("/proc/self/task");
+#endif
 }
 
 // A thread that has been joined may still be listed for a moment: the count
@@ -264,8 +283,9 @@ std::string signaltext()
 processstate stateofprocess()
 {
     processstate s;
-    if (countable) {
+    if (countable)
         s.threads = threads();
+    if (proc) {
         s.descriptors = entriesof("/proc/self/fd");
         std::ifstream maps("/proc/self/maps");
         s.mappings = size_t(std::count(std::istreambuf_iterator<char>(maps), {}, '\n'));
@@ -335,7 +355,7 @@ observation batch(context &c)
     const auto number = [](size_t n) { return std::to_string(n); };
     differs(got, "threads", number(first.threads), number(after.threads));
     differs(got, "descriptors", number(settled.descriptors), number(after.descriptors));
-    if (!sanitized && after.mappings > settled.mappings)
+    if (proc && !sanitized && after.mappings > settled.mappings)
         differs(got, "mappings", number(settled.mappings), number(after.mappings));
     if (!sanitized && heapafter > heapbefore + heapnoise)
         differs(got, "heap bytes", number(heapbefore), number(heapafter));
@@ -343,7 +363,7 @@ observation batch(context &c)
     differs(got, "working folder", first.folder, after.folder);
     if (first.signals != after.signals)
         got += std::string(got.empty() ? "" : ", ") + "signal dispositions changed";
-    const char *uncounted = !countable  ? "threads, descriptors and mappings not counted without /proc"
+    const char *uncounted = !proc       ? "descriptors and mappings not counted without /proc"
                             : sanitized ? "heap and mappings not counted under AddressSanitizer"
                                         : "";
     return {got.empty() ? asbefore : got, uncounted, ""};
