@@ -46,8 +46,12 @@ tests=(
   xclip
   # The window read as a screen reader reads it: AT-SPI in a D-Bus session.
   at-spi2-core python3-pyatspi dbus
-  # The Linux package's checks.
-  lintian appstream dpkg-dev
+  # The Linux package's checks; man-db shows the man page that a test
+  # compares with --help.
+  lintian appstream dpkg-dev man-db
+  # The release: dscverify and dcmd (devscripts) check and list the Debian
+  # source packages of its source archive; gnupg and osslsigncode sign it.
+  devscripts gnupg osslsigncode
 )
 
 packages=("${console[@]}")
