@@ -151,6 +151,34 @@ observation sparse(context &c)
 #endif
 }
 
+// Another name made at the first report, before any byte is overwritten:
+// the delete counts the names again there, refuses, and the file is back
+// under its own name.
+observation linkedatfirst(context &c)
+{
+    const bytes original = content(3 * chunk + 9, 73);
+    writefile(c.file("victim"), original);
+    std::string made = "no report";
+    bool linked = false;
+    progressrecord record;
+    record.during = [&](uint64_t, uint64_t) {
+        // By then the file has the random name of its own in the folder.
+        const auto names = entries(c.folder);
+        std::error_code error;
+        if (record.calls.size() != 1)
+            return;
+        if (names.size() == 1)
+            fs::create_hard_link(c.folder / names.front(), c.file("other"), error);
+        made = names.size() != 1 ? "the folder held " + joined(names) : error ? error.message() : "";
+        linked = made.empty();
+    };
+    const uint32_t rc = c.qv.deletefile_qv(sys::utf16(c.file("victim")).c_str(), record.callback());
+    if (!linked)
+        return {"", "", "no other name made at the first report: " + made};
+    const bool intact = readfile(c.file("victim")) == original && readfile(c.file("other")) == original;
+    return {code(rc) + (intact ? ", both names, content intact" : ", content lost"), "", ""};
+}
+
 } // namespace
 
 void addeachreportcases(std::vector<testcase> &table)
@@ -180,6 +208,13 @@ void addeachreportcases(std::vector<testcase> &table)
                      "",
                      cancelledateach,
                      {"deletefile.cancel", "cancel.stops"}});
+    table.push_back({"delete.linkedatfirst",
+                     "delete file, another name made at its first report",
+                     "1142, both names, content intact",
+                     deleting.needs,
+                     "",
+                     linkedatfirst,
+                     {"deletefile.linkrecount", "deletefile.hardlinks"}});
     table.push_back({"delete.sparse",
                      "delete a sparse file",
                      "0, total the data's 2 MiB, holes kept",
