@@ -105,7 +105,7 @@ function(testbench_linux_package)
   # default.
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_NAME} built using CMake")
   set(CPACK_DEBIAN_CONSOLE_DESCRIPTION "Test console for the Qorvex file-encryption library
-A window that drives each of the seven functions of the Qorvex
+A window that drives each of the functions of the Qorvex
 password-based file-encryption library by hand, with progress,
 cancellation, the result code, the time taken and the throughput.
 The package holds the stand-in library libqorvex.so.1 as well.")

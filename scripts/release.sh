@@ -6,14 +6,16 @@
 #                                            made first: the zip's notices
 #                                            name its SHA-256
 #   testbench-<version>-win64.zip            the Windows install folder
+#   testbench-<version>-win64.msi            its installer, when the build
+#                                            has wixl
 #   testbench_<version>_<arch>.deb and testbench-dev_<version>_<arch>.deb
 #   SHA256SUMS                               the SHA-256 of each of them
 # and signs them when a key is given:
 #   TESTBENCH_GPG_KEY=<key>  a detached, ASCII-armoured GnuPG signature
 #                            beside each file and SHA256SUMS (<file>.asc)
 #   TESTBENCH_AUTHENTICODE_CERT and _KEY  the zip's programs and DLLs signed
-#                            with Authenticode before it is packed
-#                            (scripts/authenticode.sh)
+#                            with Authenticode before it is packed, and the
+#                            MSI (scripts/authenticode.sh)
 #   release.sh [--windows <build>] [--package <build>] [--out <folder>]
 # Defaults: build/windows, build/package and build/release; "--package ''"
 # leaves the Debian packages out.
@@ -42,16 +44,25 @@ mkdir -p "$out"
 staging=$out/.cpack
 trap 'rm -rf "$staging"' EXIT
 # Every file the release publishes, in the order made: SHA256SUMS lists
-# them and the signing step signs them. A step that makes another file
-# (the MSI) adds its name here.
+# them and the signing step signs them.
 files=()
 
 source=testbench-$version-win64-source.tar.xz
 bash "$windows/sourcearchive.sh" "$out/$source"
 files+=("$source")
-(cd "$windows" && TESTBENCH_SOURCE_ARCHIVE=$out/$source cpack -G ZIP -B "$staging")
+# The build's generators: the zip and, with wixl, the installer from the
+# same folder (cmake/WindowsInstaller.cmake).
+(cd "$windows" && TESTBENCH_SOURCE_ARCHIVE=$out/$source cpack -B "$staging")
 mv "$staging/testbench-$version-win64.zip" "$out/"
 files+=("testbench-$version-win64.zip")
+msi=testbench-$version-win64.msi
+if [ -f "$staging/$msi" ]; then
+  mv "$staging/$msi" "$out/"
+  # Its programs and DLLs were signed before wixl packed them; the
+  # installer itself is signed here.
+  [ -z "${TESTBENCH_AUTHENTICODE_CERT:-}" ] || bash "$root/scripts/authenticode.sh" "$out/$msi"
+  files+=("$msi")
+fi
 if [ -n "$package" ]; then
   (cd "$package" && cpack -G DEB -B "$staging")
   for name in testbench testbench-dev; do

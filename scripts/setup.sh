@@ -26,6 +26,8 @@ console=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libqscintilla2-qt6-dev
   libgcrypt20-dev libfontconfig-dev libxcb1-dev
+  # qvcheck's SHA-256, apart from the libgcrypt of a build it checks
+  nettle-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth
 )
@@ -40,6 +42,9 @@ tests=(
   age openssl coreutils util-linux
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libgcrypt-mingw-w64-dev mingw-w64-tools
   wine64 icoutils doctest-dev
+  # The Windows installer: wixl builds the MSI from WiX source on Linux;
+  # msitools reads it back in its test.
+  wixl msitools
   # Profiling the start-up and the first scroll.
   linux-perf valgrind
   # The Windows console's window test reads what it copies, under wine.

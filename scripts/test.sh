@@ -55,8 +55,8 @@ echo "=== package ==="
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$jobs"
 ctest --preset package
-# The release files side by side in build/release: the zip, its complete
-# source, the Debian packages and SHA256SUMS (signed when
+# The release files side by side in build/release: the zip, the MSI, the
+# zip's complete source, the Debian packages and SHA256SUMS (signed when
 # TESTBENCH_GPG_KEY and the Authenticode certificate are given).
 echo "=== release ==="
 bash scripts/release.sh

@@ -3,8 +3,9 @@
 # The release step with a GnuPG key and an Authenticode certificate made for
 # this test alone: SHA256SUMS lists the release files and checks out, each
 # of them and SHA256SUMS has a detached signature that gpg verifies, a
-# changed file fails both, and every program and DLL in the zip carries an
-# Authenticode signature that osslsigncode verifies against the certificate.
+# changed file fails both, and every program and DLL in the zip, and the
+# MSI, carries an Authenticode signature that osslsigncode verifies against
+# the certificate.
 #   signedrelease.sh <windows build> <scratch folder> <version>
 set -euo pipefail
 build=$1
@@ -33,8 +34,12 @@ TESTBENCH_GPG_KEY=$key TESTBENCH_AUTHENTICODE_CERT=$scratch/cert.pem TESTBENCH_A
 cd "$out"
 zip=testbench-$version-win64.zip
 source=testbench-$version-win64-source.tar.xz
+msi=testbench-$version-win64.msi
+expected=("$source" "$zip")
+# The installer, in a build with wixl (cmake/WindowsInstaller.cmake).
+grep -q '^set(CPACK_EXTERNAL_PACKAGE_SCRIPT ' "$build/CPackConfig.cmake" && expected+=("$msi")
 listed=$(awk '{ print $2 }' SHA256SUMS | sort)
-[ "$listed" = "$(printf '%s\n' "$source" "$zip" | sort)" ] || problem "SHA256SUMS lists: ${listed//$'\n'/ }"
+[ "$listed" = "$(printf '%s\n' "${expected[@]}" | sort)" ] || problem "SHA256SUMS lists: ${listed//$'\n'/ }"
 sha256sum --quiet -c SHA256SUMS || problem "SHA256SUMS does not check out"
 for file in $listed SHA256SUMS; do
   gpg --batch --quiet --verify "$file.asc" "$file" 2>/dev/null || problem "$file.asc does not verify $file"
@@ -54,5 +59,9 @@ while IFS= read -r binary; do
     problem "$(basename "$binary") has no Authenticode signature that verifies: $(tail -n 3 "$scratch/verify.log")"
 done < <(find "$scratch/unpacked" -name '*.exe' -o -name '*.dll')
 [ "$count" -gt 0 ] || problem "the zip holds no program"
+if [[ " ${expected[*]} " == *" $msi "* ]]; then
+  osslsigncode verify -CAfile "$scratch/cert.pem" -in "$msi" >"$scratch/verify.log" 2>&1 ||
+    problem "$msi has no Authenticode signature that verifies: $(tail -n 3 "$scratch/verify.log")"
+fi
 echo "signedrelease: $count binaries checked; $(wc -l <SHA256SUMS) files summed and signed"
 exit "$fail"
