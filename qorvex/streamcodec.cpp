@@ -19,30 +19,26 @@ bool usable(qv_stream **input, qv_stream **output)
     return in->read && in->seek && in->size && (*output)->write;
 }
 
-// read and write alike: the whole count, or failure.
-template <typename Byte, typename Call> int whole(Byte *at, size_t length, int failure, Call call)
+// The whole count in as many reads as it takes; an end before the size
+// said is as bad as an error.
+int readall(qv_stream *stream, uint8_t *buffer, size_t length)
 {
     while (length > 0) {
-        const int64_t done = call(at, static_cast<int64_t>(length));
+        const int64_t done = stream->read(stream, buffer, static_cast<int64_t>(length));
         if (done <= 0 || static_cast<uint64_t>(done) > length)
-            return failure;
-        at += done;
+            return QV_ACCESS_DENIED;
+        buffer += done;
         length -= static_cast<size_t>(done);
     }
     return QV_SUCCESS;
 }
 
-// An end before the size said is as bad as an error.
-int readall(qv_stream *stream, uint8_t *buffer, size_t length)
-{
-    return whole(buffer, length, QV_ACCESS_DENIED,
-                 [stream](uint8_t *at, int64_t n) { return stream->read(stream, at, n); });
-}
-
+// A write takes all it is given or fails: one that takes less is a full
+// output, and no further call of it is made.
 int writeall(qv_stream *stream, const uint8_t *buffer, size_t length)
 {
-    return whole(buffer, length, QV_DISK_FULL,
-                 [stream](const uint8_t *at, int64_t n) { return stream->write(stream, at, n); });
+    const auto count = static_cast<int64_t>(length);
+    return length == 0 || stream->write(stream, buffer, count) == count ? QV_SUCCESS : QV_DISK_FULL;
 }
 
 class streamrecords final : public recordio

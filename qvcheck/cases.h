@@ -101,6 +101,10 @@ void addnulls(std::vector<testcase> &table);
 void addmemorycases(std::vector<testcase> &table);
 void addfilesystemcases(std::vector<testcase> &table);
 void addstreamcases(std::vector<testcase> &table);
+void addprocesscases(std::vector<testcase> &table);
+void addlinkcases(std::vector<testcase> &table);
+void addprivilegecases(std::vector<testcase> &table);
+void addeachreportcases(std::vector<testcase> &table);
 void addlarge(std::vector<testcase> &table, unsigned mebibytes);
 
 } // namespace qvcheck

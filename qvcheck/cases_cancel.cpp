@@ -17,8 +17,6 @@ enum class moment
     last
 };
 
-const bytes previous{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
-
 // The header promises a middle report about every 30 ms of work: a call
 // that worked less than this owes none.
 constexpr std::chrono::milliseconds owesmiddle{100};

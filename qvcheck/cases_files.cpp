@@ -58,8 +58,6 @@ observation missing(context &c, entrypoint op, const char *source, const char *d
     return {code(rc) + ", " + nothingnew(c, names), "", ""};
 }
 
-const bytes previous{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
-
 observation held(context &c, entrypoint op, const char *name)
 {
     const bytes before = fill(c, op);

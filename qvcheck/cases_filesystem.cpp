@@ -15,25 +15,13 @@ namespace fs = std::filesystem;
 
 const char *posixonly = "POSIX modes and names; Windows has neither";
 
-std::string modetext(fs::perms p)
-{
-    char text[8];
-    std::snprintf(text, sizeof text, "%04o", unsigned(p) & 0777u);
-    return text;
-}
-
-bytes inputof(context &c, entrypoint op)
-{
-    return decodes(op) ? c.encodedsample() : content(1000, 31);
-}
-
 // An output replacing a 0600 destination keeps 0600; a new one gets 0666
 // less the umask.
 observation mode(context &c, entrypoint op, bool existing)
 {
     if (!sys::posix)
         return {"", "", posixonly};
-    writefile(c.file("source"), inputof(c, op));
+    writefile(c.file("source"), smallinput(c, op));
     if (existing) {
         writefile(c.file("destination"), {'o', 'l', 'd'});
         fs::permissions(c.file("destination"), fs::perms(0600));
@@ -43,22 +31,29 @@ observation mode(context &c, entrypoint op, bool existing)
     const fs::perms got = fs::status(c.file("destination"), error).permissions();
     const unsigned wanted = existing ? 0600u : 0666u & ~sys::umaskbits();
     return {code(rc) + ", " +
-                (modetext(got) == modetext(fs::perms(wanted)) ? "mode kept" : "mode " + modetext(got)),
+                ((unsigned(got) & 0777u) == wanted ? "mode kept" : "mode " + modetext(unsigned(got) & 0777u)),
             "", ""};
 }
 
-// Appended to at the first report between the ends.
-observation sourcechanged(context &c, entrypoint op)
+// Appended to, or rewritten in place with its size kept, at the first
+// report between the ends.
+observation sourcechanged(context &c, entrypoint op, bool samesize)
 {
     writefile(c.file("source"), decodes(op) ? c.encodedsample() : c.plainsample());
     progressrecord record;
     bool changed = false;
     bool refused = false;
+    std::error_code error;
+    const auto stamp = fs::last_write_time(c.file("source"), error);
+    bool restamped = false;
     record.during = [&](uint64_t done, uint64_t total) {
         if (!changed && !refused && done > 0 && done < total) {
-            std::ofstream source(c.file("source"), std::ios::binary | std::ios::app);
+            const auto how = samesize ? std::ios::in | std::ios::out : std::ios::app;
+            std::fstream source(c.file("source"), std::ios::binary | how);
             refused = !source.put('!').flush();
             changed = !refused;
+            source.close();
+            restamped = fs::last_write_time(c.file("source"), error) != stamp;
         }
     };
     // Reports often enough to have one between the ends.
@@ -71,6 +66,10 @@ observation sourcechanged(context &c, entrypoint op)
         return {"", "", "the source could not be written while the library read it"};
     if (!changed)
         return {"", "", "no report between the ends to change the source at"};
+    // Only its time tells a change of the same size, and the file system
+    // keeps it only so finely.
+    if (samesize && !restamped)
+        return {"", "", "the file system kept the source's time as it was"};
     const auto left = entries(c.folder);
     return {code(rc) + ", " +
                 (left == std::vector<std::string>{"source"} ? "no output" : "left " + joined(left)),
@@ -82,7 +81,7 @@ observation lonesurrogate(context &c, entrypoint op, bool assource)
 {
     if (!sys::posix)
         return {"", "", "Windows takes such a path as it is"};
-    writefile(c.file("source"), inputof(c, op));
+    writefile(c.file("source"), smallinput(c, op));
     const auto before = entries(c.folder);
     const std::u16string bad = sys::utf16(c.folder) + u"/bad\xD800name";
     const auto good = sys::utf16(c.file(assource ? "destination" : "source"));
@@ -93,7 +92,7 @@ observation lonesurrogate(context &c, entrypoint op, bool assource)
 
 observation folderdestination(context &c, entrypoint op)
 {
-    writefile(c.file("source"), inputof(c, op));
+    writefile(c.file("source"), smallinput(c, op));
     fs::create_directory(c.file("destination"));
     const auto before = entries(c.folder);
     const int64_t rc = runfile(c, op, sys::utf16(c.file("source")), sys::utf16(c.file("destination")));
@@ -111,7 +110,7 @@ observation longname(context &c, entrypoint op)
     // system's long-path setting (wine with 3, for a missing folder).
     if (!sys::posix)
         return {"", "", "what Windows answers for a name of 300 characters depends on the system"};
-    writefile(c.file("source"), inputof(c, op));
+    writefile(c.file("source"), smallinput(c, op));
     const auto before = entries(c.folder);
     const int64_t rc =
         runfile(c, op, sys::utf16(c.file("source")), sys::utf16(c.folder / std::string(300, 'n')));
@@ -198,7 +197,14 @@ void addfilesystemcases(std::vector<testcase> &table)
                          "1006, no output",
                          row.needs,
                          "",
-                         [op](context &c) { return sourcechanged(c, op); },
+                         [op](context &c) { return sourcechanged(c, op, false); },
+                         {"encodefile.sourcechanged"}});
+        table.push_back({"sourcerewritten." + row.id,
+                         "source rewritten in place while read, " + row.label,
+                         "1006, no output",
+                         row.needs,
+                         "",
+                         [op](context &c) { return sourcechanged(c, op, true); },
                          {"encodefile.sourcechanged"}});
         table.push_back({"surrogate.source." + row.id,
                          "lone surrogate in the source, " + row.label,

@@ -2,6 +2,7 @@
 #include "fixtures.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -64,6 +65,13 @@ std::string joined(const std::vector<std::string> &names)
     for (const auto &name : names)
         out += (out.empty() ? "" : " ") + name;
     return out.empty() ? "nothing" : out;
+}
+
+std::string modetext(unsigned mode)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", mode & 07777u);
+    return text;
 }
 
 std::string compared(const bytes &got, const bytes &wanted)

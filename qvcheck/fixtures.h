@@ -40,6 +40,9 @@ void writefile(const std::filesystem::path &path, const bytes &data);
 std::vector<std::string> entries(const std::filesystem::path &folder);
 std::string joined(const std::vector<std::string> &names);
 
+// Permission bits as ls -l's octal: "0640", "3755".
+std::string modetext(unsigned mode);
+
 // "same bytes", or where the first difference lies.
 std::string compared(const bytes &got, const bytes &wanted);
 

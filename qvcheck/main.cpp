@@ -27,7 +27,11 @@ std::vector<testcase> alltable(const settings &s)
     addcancels(all);
     addfilecases(all);
     addfilesystemcases(all);
+    addlinkcases(all);
+    addprivilegecases(all);
+    addeachreportcases(all);
     addstreamcases(all);
+    addprocesscases(all);
     addnulls(all);
     addprogress(all);
     if (s.largemebibytes > 0)

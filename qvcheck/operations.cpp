@@ -46,6 +46,13 @@ const bytes &samplefor(context &c, qv::entrypoint op)
     return decodes(op) && qv::infoof(op).family != qv::family::memory ? c.encodedsample() : c.plainsample();
 }
 
+const bytes previous{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
+
+bytes smallinput(context &c, qv::entrypoint op)
+{
+    return decodes(op) ? c.encodedsample() : content(1000, 31);
+}
+
 int64_t runfile(context &c, qv::entrypoint op, const std::u16string &from, const std::u16string &to,
                 qv_progress callback)
 {

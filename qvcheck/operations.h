@@ -26,6 +26,11 @@ bool decodes(qv::entrypoint op);
 // The plain sample, or for a decode its encoded form.
 const bytes &samplefor(context &c, qv::entrypoint op);
 
+// What an existing destination holds, which a failed call must leave.
+extern const bytes previous;
+// A small input of op's own: 1000 bytes, or for a decode the encoded sample.
+bytes smallinput(context &c, qv::entrypoint op);
+
 // A file operation from one path to another, under the context's password;
 // a delete takes from alone.
 int64_t runfile(context &c, qv::entrypoint op, const std::u16string &from, const std::u16string &to,
