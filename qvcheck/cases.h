@@ -98,6 +98,8 @@ void addnulls(std::vector<testcase> &table);
 void addmemorycases(std::vector<testcase> &table);
 void addfilesystemcases(std::vector<testcase> &table);
 void addstreamcases(std::vector<testcase> &table);
+void addpasswordcases(std::vector<testcase> &table);
+void addkdfcases(std::vector<testcase> &table);
 void addlarge(std::vector<testcase> &table, unsigned mebibytes);
 
 } // namespace qvcheck

@@ -28,6 +28,8 @@ std::vector<testcase> alltable(const settings &s)
     addstreamcases(all);
     addnulls(all);
     addprogress(all);
+    addpasswordcases(all);
+    addkdfcases(all);
     if (s.largemebibytes > 0)
         addlarge(all, s.largemebibytes);
     return all;

@@ -1,0 +1,273 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The key derivation's cost as an encoded header states it: what this
+// library writes, each value a decoder accepts, each one past the limits it
+// refuses before any work, and a cancel while the key is derived. The
+// inputs are the library's own encodings with their cost changed and their
+// header's checksum, which has no key, computed again.
+#include "operations.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <bcrypt.h>
+#else
+#include <nettle/sha2.h>
+#endif
+
+namespace qvcheck {
+
+namespace {
+
+using qv::entrypoint;
+
+// Where the stand-in's format keeps the cost and the checksum
+// (qorvex/format.h): three 32-bit little-endian fields, and SHA-256 of
+// every byte before the checksum.
+constexpr size_t memoryfield = 102, passesfield = 106, lanesfield = 110;
+constexpr size_t checksumat = 314, checksumlength = 32;
+const char *formatdesign = "where the stand-in's format keeps the Argon2id cost and the checksum";
+
+// Not libgcrypt: the build under test may use it, and would share its one
+// state in the process with qvcheck's use.
+std::array<uint8_t, checksumlength> sha256(const uint8_t *data, size_t length)
+{
+    std::array<uint8_t, checksumlength> digest{};
+#if defined(_WIN32)
+    BCRYPT_ALG_HANDLE algorithm = nullptr;
+    BCRYPT_HASH_HANDLE hash = nullptr;
+    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) == 0) {
+        if (BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
+            BCryptHashData(hash, const_cast<PUCHAR>(data), ULONG(length), 0);
+            BCryptFinishHash(hash, digest.data(), ULONG(digest.size()), 0);
+            BCryptDestroyHash(hash);
+        }
+        BCryptCloseAlgorithmProvider(algorithm, 0);
+    }
+#else
+    sha256_ctx context;
+    sha256_init(&context);
+    sha256_update(&context, length, data);
+    sha256_digest(&context, digest.size(), digest.data());
+#endif
+    return digest;
+}
+
+uint32_t field(const bytes &encoded, size_t at)
+{
+    return uint32_t(encoded[at]) | uint32_t(encoded[at + 1]) << 8 | uint32_t(encoded[at + 2]) << 16 |
+           uint32_t(encoded[at + 3]) << 24;
+}
+
+bool sealed(const bytes &encoded)
+{
+    if (encoded.size() < QV_MINIMUM_ENCODED_SIZE)
+        return false;
+    const auto digest = sha256(encoded.data(), checksumat);
+    return std::equal(digest.begin(), digest.end(), encoded.begin() + checksumat);
+}
+
+struct cost
+{
+    uint32_t memorykib;
+    uint32_t passes;
+    uint32_t lanes;
+};
+
+// The encoding under another cost, its checksum holding again: its
+// authenticator was made under the old key, so an accepting decoder
+// derives the new one and answers QV_INVALID_PASSWORD.
+bytes recosted(bytes encoded, const cost &k)
+{
+    for (const auto &[at, value] : {std::pair{memoryfield, k.memorykib}, std::pair{passesfield, k.passes},
+                                    std::pair{lanesfield, k.lanes}})
+        for (size_t i = 0; i < 4; ++i)
+            encoded[at + i] = uint8_t(value >> (8 * i));
+    const auto digest = sha256(encoded.data(), checksumat);
+    std::copy(digest.begin(), digest.end(), encoded.begin() + checksumat);
+    return encoded;
+}
+
+cost costof(const bytes &encoded)
+{
+    return {field(encoded, memoryfield), field(encoded, passesfield), field(encoded, lanesfield)};
+}
+
+bool operator==(const cost &a, const cost &b)
+{
+    return a.memorykib == b.memorykib && a.passes == b.passes && a.lanes == b.lanes;
+}
+
+std::string describe(const cost &k)
+{
+    return std::to_string(k.memorykib) + " KiB, " + std::to_string(k.passes) + " passes, " +
+           std::to_string(k.lanes) + " lanes";
+}
+
+const std::string otherformat = "the build's encodings do not verify under the stand-in's checksum: "
+                                "it writes another format, which these inputs do not follow";
+
+observation written(context &c, entrypoint encode)
+{
+    const callresult made = invoke(c, encode, {}, nullptr);
+    const bytes encoded =
+        qv::infoof(encode).family == qv::family::file ? readfile(c.file("destination")) : made.output;
+    if (made.rc == QV_SUCCESS && !sealed(encoded))
+        return {"", "", otherformat};
+    if (made.rc != QV_SUCCESS)
+        return {code(made.rc), "", ""};
+    return {code(made.rc) + ", " + describe(costof(encoded)), "", ""};
+}
+
+constexpr cost standard{65536, 2, 4};
+constexpr cost most{QV_KDF_MAXIMUM_MEMORY_KIB, QV_KDF_MAXIMUM_PASSES, QV_KDF_MAXIMUM_LANES};
+
+// The library's own encoding of a small input, to change; empty with the
+// reason as a skip when it cannot be had.
+bytes ownencoding(context &c, observation &unusable)
+{
+    const callresult made = invoke(c, entrypoint::encodeStream_qv, content(1000, 41), nullptr);
+    if (made.rc != QV_SUCCESS)
+        unusable.got = "encodeStream_qv gave " + code(made.rc) + " making the input";
+    else if (!sealed(made.output))
+        unusable.skipped = otherformat;
+    return made.rc == QV_SUCCESS && sealed(made.output) ? made.output : bytes{};
+}
+
+const char *acceptedall = "86 at each value, or 0 at the encoding's own cost";
+
+// Every value a decoder accepts: the key is derived and does not fit,
+// unless the cost is the one the encoding was made under.
+observation accepted(context &c, entrypoint decode, std::vector<cost> costs)
+{
+    observation unusable;
+    const bytes own = ownencoding(c, unusable);
+    if (own.empty())
+        return unusable;
+    for (const cost &k : costs) {
+        const int64_t rc = invoke(c, decode, recosted(own, k), nullptr).rc;
+        if (rc != (k == costof(own) ? QV_SUCCESS : QV_INVALID_PASSWORD))
+            return {describe(k) + ": " + code(rc), "", ""};
+    }
+    return {acceptedall, "", ""};
+}
+
+// Each refused value beside the most the others may ask, so that a decoder
+// that goes on works long enough to report many times. It is stopped at
+// its second report.
+observation refused(context &c, entrypoint decode, std::vector<cost> costs)
+{
+    observation unusable;
+    const bytes own = ownencoding(c, unusable);
+    if (own.empty())
+        return unusable;
+    for (const cost &k : costs) {
+        progressrecord record;
+        record.cancelwhen = [&record](uint64_t, uint64_t) { return !record.calls.empty(); };
+        const callresult result = invoke(c, decode, recosted(own, k), record.callback());
+        const bool nowork =
+            record.calls.size() <= 1 &&
+            std::all_of(record.calls.begin(), record.calls.end(), [](auto &call) { return call.done == 0; });
+        const bool nooutput = qv::infoof(decode).family == qv::family::file
+                                  ? entries(c.folder) == std::vector<std::string>{"source"}
+                                  : result.output.empty();
+        if (result.rc != QV_INVALID_DATA || !nowork || !nooutput)
+            return {describe(k) + ": " + code(result.rc) + ", " + std::to_string(record.calls.size()) +
+                        " reports" + (nooutput ? "" : ", output written"),
+                    "", ""};
+    }
+    return {"13 with no report past the first and no output at every value", "", ""};
+}
+
+// Cancelled at its second report, which comes while the key is derived:
+// the first comes before. The most memory and passes, so that the
+// derivation lasts many report intervals.
+observation cancelled(context &c, entrypoint decode)
+{
+    observation unusable;
+    const bytes own = ownencoding(c, unusable);
+    if (own.empty())
+        return unusable;
+    progressrecord record;
+    record.cancelwhen = [&record](uint64_t done, uint64_t) { return done == 0 && record.calls.size() == 1; };
+    const callresult result =
+        invoke(c, decode, recosted(own, {most.memorykib, most.passes, standard.lanes}), record.callback());
+    const bool asked =
+        std::any_of(record.calls.begin(), record.calls.end(), [](auto &call) { return call.cancelled; });
+    if (!asked && result.rc == QV_INVALID_PASSWORD)
+        return {"", "", "the key was derived before a second report"};
+    return {code(result.rc) + ", " +
+                (!asked                     ? "no second report"
+                 : record.stoppedatcancel() ? "stopped at the cancel"
+                                            : "went on after it"),
+            "", ""};
+}
+
+std::vector<cost> everylanes()
+{
+    std::vector<cost> costs;
+    for (uint32_t lanes = 1; lanes <= QV_KDF_MAXIMUM_LANES; ++lanes)
+        costs.push_back({standard.memorykib, standard.passes, lanes});
+    return costs;
+}
+
+std::vector<cost> everypasses()
+{
+    std::vector<cost> costs;
+    for (uint32_t passes = 1; passes <= QV_KDF_MAXIMUM_PASSES; ++passes)
+        costs.push_back({standard.memorykib, passes, standard.lanes});
+    return costs;
+}
+
+} // namespace
+
+void addkdfcases(std::vector<testcase> &table)
+{
+    for (const entrypoint encode : {entrypoint::encodefile_qv, entrypoint::encodeStream_qv}) {
+        const auto &info = qv::infoof(encode);
+        table.push_back({"kdf.written." + std::string(info.family == qv::family::file ? "file" : "stream"),
+                         "key derivation, the cost written, " +
+                             std::string(info.family == qv::family::file ? "file" : "stream"),
+                         "0, 65536 KiB, 2 passes, 4 lanes",
+                         {info.name},
+                         formatdesign,
+                         [encode](context &c) { return written(c, encode); }});
+    }
+    // Argon2id's least memory is 8 KiB a lane. The most memory costs the
+    // time of four calls: once, on the stream.
+    const std::vector<cost> leastmemory{{8, 1, 1}, {8 * QV_KDF_MAXIMUM_LANES, 2, QV_KDF_MAXIMUM_LANES}};
+    std::vector<cost> memoryends = leastmemory;
+    memoryends.push_back({QV_KDF_MAXIMUM_MEMORY_KIB, 1, standard.lanes});
+    const std::vector<cost> toomuch{
+        {QV_KDF_MAXIMUM_MEMORY_KIB + 1, most.passes, most.lanes}, {0xFFFFFFFF, most.passes, most.lanes},
+        {most.memorykib, QV_KDF_MAXIMUM_PASSES + 1, most.lanes},  {most.memorykib, 0xFFFFFFFF, most.lanes},
+        {most.memorykib, most.passes, QV_KDF_MAXIMUM_LANES + 1},  {most.memorykib, most.passes, 0xFFFFFFFF},
+    };
+    for (const entrypoint decode : {entrypoint::decodefile_qv, entrypoint::decodeStream_qv}) {
+        const auto &info = qv::infoof(decode);
+        const std::string kind = info.family == qv::family::file ? "file" : "stream";
+        const std::vector<std::string_view> needs{"encodeStream_qv", info.name};
+        const auto add = [&](const std::string &id, const std::string &name, const char *expected,
+                             std::function<observation(context &)> run) {
+            table.push_back({"kdf." + id + "." + kind, "key derivation, " + name + ", " + kind, expected,
+                             needs, formatdesign, std::move(run)});
+        };
+        add("lanes", "lanes 1 to 16 accepted", acceptedall,
+            [decode](context &c) { return accepted(c, decode, everylanes()); });
+        add("passes", "passes 1 to 4 accepted", acceptedall,
+            [decode](context &c) { return accepted(c, decode, everypasses()); });
+        const std::vector<cost> ends = info.family == qv::family::file ? leastmemory : memoryends;
+        add("memory", "memory at its ends accepted", acceptedall,
+            [decode, ends](context &c) { return accepted(c, decode, ends); });
+        add("limits", "past each limit refused",
+            "13 with no report past the first and no output at every value",
+            [decode, toomuch](context &c) { return refused(c, decode, toomuch); });
+        add("cancel", "cancelled while the key is derived", "1223, stopped at the cancel",
+            [decode](context &c) { return cancelled(c, decode); });
+    }
+}
+
+} // namespace qvcheck
