@@ -50,7 +50,7 @@ const std::vector<passwordpair> &pairs()
          false},
         // U+0041 and U+0141 share their low byte.
         {"highbyte", "one character's high byte", u"pAssword", u"p\u0141ssword", false},
-        {"case", "case alone", u"Secret-\u00c4", u"secret-\u00e4", false},
+        {"case", "case alone", u"Secret-\u00e4", u"secret-\u00e4", false},
         // A lone low surrogate first, a low before a high one, a lone high
         // one last: each becomes U+FFFD.
         {"lonesurrogates", "unpaired surrogates against U+FFFD",

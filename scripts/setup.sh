@@ -26,6 +26,9 @@ console=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libqscintilla2-qt6-dev
   libgcrypt20-dev libfontconfig-dev libxcb1-dev
+  # qvcheck's SHA-256 of a header's checksum, apart from the libgcrypt that
+  # the build it checks loads.
+  nettle-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth
 )

@@ -251,9 +251,23 @@ bool s_cancelasked = false;
         s_callback(done, total, cancel);
 }
 
+// BROKEN_CANCELNOTZEROED: a cancel at a report while the key is derived
+// (done 0, after the first) leaves the memory output holding the input.
+uint64_t s_reports = 0;
+bool s_cancelinkdf = false;
+
+[[maybe_unused]] void notecancel(uint64_t done, uint64_t total, qv_bool *cancel)
+{
+    s_callback(done, total, cancel);
+    s_cancelinkdf = s_cancelinkdf || (*cancel && done == 0 && s_reports > 0);
+    ++s_reports;
+}
+
 [[maybe_unused]] qv_progress progressfor(qv_progress callback)
 {
     s_cancelasked = false;
+    s_reports = 0;
+    s_cancelinkdf = false;
     if (!callback)
         return callback;
     s_callback = callback;
@@ -264,6 +278,8 @@ bool s_cancelasked = false;
     return ignorecancel;
 #elif defined(BROKEN_PROGRESSSHORT)
     return shortofend;
+#elif defined(BROKEN_CANCELNOTZEROED)
+    return notecancel;
 #else
     return callback;
 #endif
@@ -451,6 +467,65 @@ constexpr int32_t outlived = 0x20000001;
     return false;
 }
 
+// BROKEN_PASSWORDCUT: a password cut to its first 64 code units, as into a
+// fixed buffer. BROKEN_PASSWORDLOWERED: its ASCII letters lower-cased.
+[[maybe_unused]] const char16_t *passwordfor(const char16_t *password, std::u16string &keep)
+{
+    if (!password)
+        return password;
+    keep = password;
+#if defined(BROKEN_PASSWORDCUT)
+    if (keep.size() > 64)
+        keep.resize(64);
+#endif
+#if defined(BROKEN_PASSWORDLOWERED)
+    for (char16_t &c : keep)
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+#endif
+    return keep.c_str();
+}
+
+// The whole encoded input of a decode, a file's or a stream's.
+[[maybe_unused]] bytes inputof(const char16_t *path)
+{
+    return path ? readall(pathof(path)) : bytes{};
+}
+
+[[maybe_unused]] bytes inputof(qv_stream **input)
+{
+    return input && *input ? readall(*input) : bytes{};
+}
+
+// The Argon2id cost that an encoded header asks for, in the stand-in's
+// format: memory, passes and lanes at 102, 106 and 110.
+struct kdfcost
+{
+    uint32_t memorykib = 0, passes = 0, lanes = 0;
+};
+
+[[maybe_unused]] kdfcost costof(const bytes &e)
+{
+    const auto at = [&e](size_t i) {
+        return uint32_t(e[i]) | uint32_t(e[i + 1]) << 8 | uint32_t(e[i + 2]) << 16 | uint32_t(e[i + 3]) << 24;
+    };
+    return e.size() < prefix ? kdfcost{} : kdfcost{at(102), at(106), at(110)};
+}
+
+// BROKEN_LIMITLATE: a header past the limits is refused only after the
+// time a key takes, reported as a derivation is, with done 0.
+[[maybe_unused]] int32_t refusedlate(qv_progress callback, uint64_t total)
+{
+    qv_bool cancel = 0;
+    for (int report = 0; callback && report < 5; ++report) {
+        callback(0, total, &cancel);
+        if (cancel)
+            return QV_CANCELLED;
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    return QV_INVALID_DATA;
+}
+
 // What the build breaks, around the stand-in's call forward: its arguments
 // changed before, the call left out, or its result changed after.
 template <qv::entrypoint which, class Forward, class... Arguments>
@@ -496,6 +571,12 @@ auto broken(Forward forward, Arguments... arguments) -> decltype(forward(argumen
     if constexpr (which == qv::entrypoint::encodeStream_qv)
         return samesaltstream(std::get<0>(given), std::get<1>(given), std::get<password>(given),
                               std::get<callback>(given));
+#endif
+
+#if defined(BROKEN_PASSWORDCUT) || defined(BROKEN_PASSWORDLOWERED)
+    std::u16string keeppassword;
+    if constexpr (info.direction != qv::direction::remove)
+        std::get<password>(passed) = passwordfor(std::get<password>(passed), keeppassword);
 #endif
 
     // The input as given: in place, the call overwrites it.
@@ -607,6 +688,34 @@ auto broken(Forward forward, Arguments... arguments) -> decltype(forward(argumen
         while (size == QV_MINIMUM_ENCODED_SIZE)
             std::this_thread::sleep_for(std::chrono::hours(1));
     }
+#endif
+#if defined(BROKEN_LANESABOVE8)
+    // A header that asks for more than 8 lanes is taken as damaged.
+    if constexpr (decodes && info.family != qv::family::memory)
+        if (rc == QV_INVALID_PASSWORD && costof(inputof(std::get<0>(given))).lanes > 8)
+            rc = QV_INVALID_DATA;
+#endif
+#if defined(BROKEN_LIMITLATE)
+    if constexpr (decodes && info.family != qv::family::memory)
+        if (rc == QV_INVALID_DATA) {
+            const bytes e = inputof(std::get<0>(given));
+            const kdfcost k = costof(e);
+            if (k.memorykib > QV_KDF_MAXIMUM_MEMORY_KIB || k.passes > QV_KDF_MAXIMUM_PASSES ||
+                k.lanes > QV_KDF_MAXIMUM_LANES)
+                rc = refusedlate(std::get<callback>(given), e.size());
+        }
+#endif
+#if defined(BROKEN_MEMORYTAILPAST)
+    // An encode whose length ends one short of a 16-byte block writes the
+    // byte after it.
+    if constexpr (which == qv::entrypoint::encodeMemory_qv)
+        if (rc == QV_SUCCESS && std::get<2>(given) % 16 == 15)
+            std::get<1>(given)[std::get<2>(given)] ^= 0xFF;
+#endif
+#if defined(BROKEN_CANCELNOTZEROED)
+    if constexpr (info.family == qv::family::memory)
+        if (rc == QV_CANCELLED && s_cancelinkdf && std::get<0>(given) != std::get<1>(given))
+            std::copy(std::get<0>(given), std::get<0>(given) + std::get<2>(given), std::get<1>(given));
 #endif
 #if defined(BROKEN_MEMORYOVERRUN)
     // The byte after the length is written.
