@@ -183,27 +183,36 @@ observation refused(context &c, entrypoint decode, std::vector<cost> costs)
 }
 
 // Cancelled at its second report, which comes while the key is derived:
-// the first comes before. The most memory and passes, so that the
-// derivation lasts many report intervals.
-observation cancelled(context &c, entrypoint decode)
+// the first comes before. A decode gets the most memory and passes, so
+// that the derivation lasts many report intervals; an encode derives what
+// it writes, which may take less than one.
+observation cancelled(context &c, entrypoint op)
 {
-    observation unusable;
-    const bytes own = ownencoding(c, unusable);
-    if (own.empty())
-        return unusable;
+    bytes input = content(1000, 42);
+    if (decodes(op)) {
+        observation unusable;
+        const bytes own = ownencoding(c, unusable);
+        if (own.empty())
+            return unusable;
+        input = recosted(own, {most.memorykib, most.passes, standard.lanes});
+    }
     progressrecord record;
     record.cancelwhen = [&record](uint64_t done, uint64_t) { return done == 0 && record.calls.size() == 1; };
-    const callresult result =
-        invoke(c, decode, recosted(own, {most.memorykib, most.passes, standard.lanes}), record.callback());
+    const callresult result = invoke(c, op, input, record.callback());
     const bool asked =
         std::any_of(record.calls.begin(), record.calls.end(), [](auto &call) { return call.cancelled; });
-    if (!asked && result.rc == QV_INVALID_PASSWORD)
+    if (!asked && result.rc == (decodes(op) ? QV_INVALID_PASSWORD : QV_SUCCESS))
         return {"", "", "the key was derived before a second report"};
     return {code(result.rc) + ", " +
                 (!asked                     ? "no second report"
                  : record.stoppedatcancel() ? "stopped at the cancel"
                                             : "went on after it"),
             "", ""};
+}
+
+std::string kindof(entrypoint op)
+{
+    return qv::infoof(op).family == qv::family::file ? "file" : "stream";
 }
 
 std::vector<cost> everylanes()
@@ -226,18 +235,15 @@ std::vector<cost> everypasses()
 
 void addkdfcases(std::vector<testcase> &table)
 {
-    for (const entrypoint encode : {entrypoint::encodefile_qv, entrypoint::encodeStream_qv}) {
-        const auto &info = qv::infoof(encode);
-        table.push_back({"kdf.written." + std::string(info.family == qv::family::file ? "file" : "stream"),
-                         "key derivation, the cost written, " +
-                             std::string(info.family == qv::family::file ? "file" : "stream"),
+    for (const entrypoint encode : {entrypoint::encodefile_qv, entrypoint::encodeStream_qv})
+        table.push_back({"kdf.written." + kindof(encode),
+                         "key derivation, the cost written, " + kindof(encode),
                          "0, 65536 KiB, 2 passes, 4 lanes",
-                         {info.name},
+                         {qv::infoof(encode).name},
                          formatdesign,
                          [encode](context &c) { return written(c, encode); }});
-    }
-    // Argon2id's least memory is 8 KiB a lane. The most memory costs the
-    // time of four calls: once, on the stream.
+    // Argon2id's least memory is 8 KiB a lane. The most memory costs as
+    // much as two calls: once, on the stream.
     const std::vector<cost> leastmemory{{8, 1, 1}, {8 * QV_KDF_MAXIMUM_LANES, 2, QV_KDF_MAXIMUM_LANES}};
     std::vector<cost> memoryends = leastmemory;
     memoryends.push_back({QV_KDF_MAXIMUM_MEMORY_KIB, 1, standard.lanes});
@@ -247,9 +253,8 @@ void addkdfcases(std::vector<testcase> &table)
         {most.memorykib, most.passes, QV_KDF_MAXIMUM_LANES + 1},  {most.memorykib, most.passes, 0xFFFFFFFF},
     };
     for (const entrypoint decode : {entrypoint::decodefile_qv, entrypoint::decodeStream_qv}) {
-        const auto &info = qv::infoof(decode);
-        const std::string kind = info.family == qv::family::file ? "file" : "stream";
-        const std::vector<std::string_view> needs{"encodeStream_qv", info.name};
+        const std::string kind = kindof(decode);
+        const std::vector<std::string_view> needs{"encodeStream_qv", qv::infoof(decode).name};
         const auto add = [&](const std::string &id, const std::string &name, const char *expected,
                              std::function<observation(context &)> run) {
             table.push_back({"kdf." + id + "." + kind, "key derivation, " + name + ", " + kind, expected,
@@ -259,14 +264,21 @@ void addkdfcases(std::vector<testcase> &table)
             [decode](context &c) { return accepted(c, decode, everylanes()); });
         add("passes", "passes 1 to 4 accepted", acceptedall,
             [decode](context &c) { return accepted(c, decode, everypasses()); });
-        const std::vector<cost> ends = info.family == qv::family::file ? leastmemory : memoryends;
+        const std::vector<cost> ends = decode == entrypoint::decodefile_qv ? leastmemory : memoryends;
         add("memory", "memory at its ends accepted", acceptedall,
             [decode, ends](context &c) { return accepted(c, decode, ends); });
         add("limits", "past each limit refused",
             "13 with no report past the first and no output at every value",
             [decode, toomuch](context &c) { return refused(c, decode, toomuch); });
-        add("cancel", "cancelled while the key is derived", "1223, stopped at the cancel",
-            [decode](context &c) { return cancelled(c, decode); });
+    }
+    // The memory pair's cancels are those at each of its reports.
+    for (const operationrow &row : operations()) {
+        const entrypoint op = row.op;
+        if (qv::infoof(op).family == qv::family::memory || qv::infoof(op).direction == qv::direction::remove)
+            continue;
+        table.push_back({"kdf.cancel." + row.id, "key derivation, cancelled in it, " + row.label,
+                         "1223, stopped at the cancel", row.needs, decodes(op) ? formatdesign : "",
+                         [op](context &c) { return cancelled(c, op); }});
     }
 }
 

@@ -469,6 +469,8 @@ constexpr int32_t outlived = 0x20000001;
 
 // BROKEN_PASSWORDCUT: a password cut to its first 64 code units, as into a
 // fixed buffer. BROKEN_PASSWORDLOWERED: its ASCII letters lower-cased.
+// BROKEN_PASSWORDSURROGATES: its unpaired surrogates left out instead of
+// becoming U+FFFD.
 [[maybe_unused]] const char16_t *passwordfor(const char16_t *password, std::u16string &keep)
 {
     if (!password)
@@ -477,6 +479,14 @@ constexpr int32_t outlived = 0x20000001;
 #if defined(BROKEN_PASSWORDCUT)
     if (keep.size() > 64)
         keep.resize(64);
+#endif
+#if defined(BROKEN_PASSWORDSURROGATES)
+    // U+FFFD where each unpaired surrogate stood, then those left out.
+    const std::u16string marked = mended(password);
+    keep.clear();
+    for (size_t i = 0; i < marked.size(); ++i)
+        if (marked[i] != u'\xFFFD' || password[i] == u'\xFFFD')
+            keep.push_back(marked[i]);
 #endif
 #if defined(BROKEN_PASSWORDLOWERED)
     for (char16_t &c : keep)
@@ -573,7 +583,7 @@ auto broken(Forward forward, Arguments... arguments) -> decltype(forward(argumen
                               std::get<callback>(given));
 #endif
 
-#if defined(BROKEN_PASSWORDCUT) || defined(BROKEN_PASSWORDLOWERED)
+#if defined(BROKEN_PASSWORDCUT) || defined(BROKEN_PASSWORDLOWERED) || defined(BROKEN_PASSWORDSURROGATES)
     std::u16string keeppassword;
     if constexpr (info.direction != qv::direction::remove)
         std::get<password>(passed) = passwordfor(std::get<password>(passed), keeppassword);
