@@ -3,7 +3,9 @@
  * qorvex.h - the seven entry points of the Qorvex file-encryption library.
  *
  * Both the library and the test console compile against this header. Every
- * call is synchronous, runs on the calling thread and returns a result code.
+ * call is synchronous, runs on the calling thread and returns a result code
+ * once its work is finished or given up. The functions and the progress
+ * callback use the platform's standard C calling convention.
  *
  * Texts are zero-terminated UTF-16 strings and are never null: an empty text
  * is a pointer to a zero code unit. A password becomes UTF-8 before it is
@@ -45,6 +47,11 @@
  * (the last one only): the system may take its pages back whenever it needs
  * them (MADV_FREE, MEM_RESET), and the library unmaps it when it is
  * unloaded. Larger derivations unmap theirs.
+ *
+ * Apart from what this header tells, nothing of a call outlives it: no
+ * thread, no open file or handle, and no memory that the next call does not
+ * use again; the process's umask, working folder, signal dispositions and
+ * environment are as the call found them.
  *
  * Result codes are Windows system error codes:
  *

@@ -44,11 +44,16 @@ std::string idof(std::string_view entrypointname)
 void addexports(std::vector<testcase> &table)
 {
     for (std::string_view name : entrypointnames())
-        table.push_back(
-            {"export." + idof(name), "export " + std::string(name), "found", {name}, "", [](context &) {
-                 // Reached only when the function was found.
-                 return observation{"found", "", ""};
-             }});
+        table.push_back({"export." + idof(name),
+                         "export " + std::string(name),
+                         "found",
+                         {name},
+                         "",
+                         [](context &) {
+                             // Reached only when the function was found.
+                             return observation{"found", "", ""};
+                         },
+                         {"call.exports"}});
 }
 
 } // namespace qvcheck

@@ -68,6 +68,9 @@ struct testcase
     // part of the stand-in's own design it rests on.
     std::string design;
     std::function<observation(context &)> run;
+    // The ids of the promises it checks, from the table of promises.h: at
+    // least one.
+    std::vector<std::string_view> promises = {};
 };
 
 // A size of the round trips; the memory pair has no chunks, and its round

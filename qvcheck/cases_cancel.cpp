@@ -45,6 +45,27 @@ std::string expectation(qv::entrypoint op, moment when)
     }
 }
 
+// What the expectation above rests on.
+std::vector<std::string_view> promisesof(qv::entrypoint op, moment when)
+{
+    using qv::entrypoint;
+    std::vector<std::string_view> ids{"cancel.stops"};
+    if (when == moment::middle)
+        ids.push_back("progress.cadence");
+    const auto family = qv::infoof(op).family;
+    if (family == qv::family::file && when == moment::last)
+        ids.push_back("progress.beforename");
+    if (op == entrypoint::encodefile_qv || op == entrypoint::decodefile_qv)
+        ids.push_back("encodefile.atomic");
+    else if (op == entrypoint::deletefile_qv)
+        ids.push_back("deletefile.cancel");
+    else if (op == entrypoint::decodeStream_qv && when != moment::last)
+        ids.push_back("stream.authenticatedfirst");
+    else if (family == qv::family::memory)
+        ids.push_back("memorypair.cancelzero");
+    return ids;
+}
+
 observation cancelled(context &c, qv::entrypoint op, moment when)
 {
     using qv::entrypoint;
@@ -124,7 +145,7 @@ void addcancels(std::vector<testcase> &table)
             const moment at = m.when;
             table.push_back({"cancel." + row.id + "." + m.id, "cancel, " + row.label + ", " + m.label,
                              expectation(op, at), row.needs, "",
-                             [op, at](context &c) { return cancelled(c, op, at); }});
+                             [op, at](context &c) { return cancelled(c, op, at); }, promisesof(op, at)});
         }
 }
 

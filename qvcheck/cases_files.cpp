@@ -96,36 +96,72 @@ void addfilecases(std::vector<testcase> &table)
 {
     for (entrypoint op : {entrypoint::encodefile_qv, entrypoint::decodefile_qv}) {
         const operationrow &row = rowof(op);
-        table.push_back({"samepath." + row.id, "same path, " + row.label, "87, source unchanged, nothing new",
-                         row.needs, "", [op](context &c) { return samefile(c, op, false); }});
-        table.push_back({"samefile." + row.id, "same file, another spelling, " + row.label,
-                         "87, source unchanged, nothing new", row.needs, "",
-                         [op](context &c) { return samefile(c, op, true); }});
-        table.push_back({"missing.source." + row.id, "missing source, " + row.label, "2, nothing new",
-                         row.needs, "", [op](context &c) { return missing(c, op, "none", "destination"); }});
-        table.push_back({"missing.folder." + row.id, "missing folder, " + row.label, "3, nothing new",
-                         row.needs, "",
-                         [op](context &c) { return missing(c, op, "source", "none/destination"); }});
+        table.push_back({"samepath." + row.id,
+                         "same path, " + row.label,
+                         "87, source unchanged, nothing new",
+                         row.needs,
+                         "",
+                         [op](context &c) { return samefile(c, op, false); },
+                         {"codes.samefile", "encodefile.sourcekept"}});
+        table.push_back({"samefile." + row.id,
+                         "same file, another spelling, " + row.label,
+                         "87, source unchanged, nothing new",
+                         row.needs,
+                         "",
+                         [op](context &c) { return samefile(c, op, true); },
+                         {"codes.samefile", "encodefile.sourcekept"}});
+        table.push_back({"missing.source." + row.id,
+                         "missing source, " + row.label,
+                         "2, nothing new",
+                         row.needs,
+                         "",
+                         [op](context &c) { return missing(c, op, "none", "destination"); },
+                         {"codes.filenotfound", "codes.only"}});
+        table.push_back({"missing.folder." + row.id,
+                         "missing folder, " + row.label,
+                         "3, nothing new",
+                         row.needs,
+                         "",
+                         [op](context &c) { return missing(c, op, "source", "none/destination"); },
+                         {"codes.pathnotfound", "codes.only"}});
     }
     const operationrow &deleting = rowof(entrypoint::deletefile_qv);
-    table.push_back({"missing.source.deletefile", "missing file, delete file", "2, nothing new",
-                     deleting.needs, "",
-                     [](context &c) { return missing(c, entrypoint::deletefile_qv, "none", "none"); }});
+    table.push_back({"missing.source.deletefile",
+                     "missing file, delete file",
+                     "2, nothing new",
+                     deleting.needs,
+                     "",
+                     [](context &c) { return missing(c, entrypoint::deletefile_qv, "none", "none"); },
+                     {"codes.filenotfound", "codes.only"}});
 
     const std::string kept = "32, source unchanged, destination untouched, nothing new";
     for (entrypoint op : {entrypoint::encodefile_qv, entrypoint::decodefile_qv})
         for (const char *file : {"source", "destination"}) {
             const operationrow &row = rowof(op);
             table.push_back({"held." + std::string(file) + "." + row.id,
-                             "held by another process, " + row.label + ", " + file, kept, row.needs, "",
-                             [op, file](context &c) { return held(c, op, file); }});
+                             "held by another process, " + row.label + ", " + file,
+                             kept,
+                             row.needs,
+                             "",
+                             [op, file](context &c) { return held(c, op, file); },
+                             {"codes.sharingviolation", "encodefile.lock", "encodefile.atomic",
+                              "encodefile.sourcekept"}});
         }
-    table.push_back({"held.source.deletefile", "held by another process, delete file",
-                     "32, source unchanged, nothing new", deleting.needs, "",
-                     [](context &c) { return held(c, entrypoint::deletefile_qv, "source"); }});
+    table.push_back({"held.source.deletefile",
+                     "held by another process, delete file",
+                     "32, source unchanged, nothing new",
+                     deleting.needs,
+                     "",
+                     [](context &c) { return held(c, entrypoint::deletefile_qv, "source"); },
+                     {"codes.sharingviolation"}});
 
-    table.push_back(
-        {"delete.gone", "delete file", "0, file gone, nothing left behind", deleting.needs, "", deleted});
+    table.push_back({"delete.gone",
+                     "delete file",
+                     "0, file gone, nothing left behind",
+                     deleting.needs,
+                     "",
+                     deleted,
+                     {"deletefile.removes"}});
 }
 
 } // namespace qvcheck

@@ -179,33 +179,78 @@ void addfilesystemcases(std::vector<testcase> &table)
 {
     for (entrypoint op : {entrypoint::encodefile_qv, entrypoint::decodefile_qv}) {
         const operationrow &row = operations().at(size_t(op));
-        table.push_back({"mode.replaced." + row.id, "0600 destination replaced, " + row.label, "0, mode kept",
-                         row.needs, "", [op](context &c) { return mode(c, op, true); }});
-        table.push_back({"mode.new." + row.id, "new destination, " + row.label, "0, mode kept", row.needs, "",
-                         [op](context &c) { return mode(c, op, false); }});
-        table.push_back({"sourcechanged." + row.id, "source changed while read, " + row.label,
-                         "1006, no output", row.needs, "",
-                         [op](context &c) { return sourcechanged(c, op); }});
-        table.push_back({"surrogate.source." + row.id, "lone surrogate in the source, " + row.label,
-                         "87, nothing new", row.needs, "",
-                         [op](context &c) { return lonesurrogate(c, op, true); }});
-        table.push_back({"surrogate.destination." + row.id, "lone surrogate in the destination, " + row.label,
-                         "87, nothing new", row.needs, "",
-                         [op](context &c) { return lonesurrogate(c, op, false); }});
-        table.push_back({"folder.destination." + row.id, "destination is a folder, " + row.label,
-                         "5, folder kept, nothing new", row.needs, "",
-                         [op](context &c) { return folderdestination(c, op); }});
-        table.push_back({"longname." + row.id, "name of 300 characters, " + row.label, "206, nothing new",
-                         row.needs, "", [op](context &c) { return longname(c, op); }});
+        table.push_back({"mode.replaced." + row.id,
+                         "0600 destination replaced, " + row.label,
+                         "0, mode kept",
+                         row.needs,
+                         "",
+                         [op](context &c) { return mode(c, op, true); },
+                         {"encodefile.mode"}});
+        table.push_back({"mode.new." + row.id,
+                         "new destination, " + row.label,
+                         "0, mode kept",
+                         row.needs,
+                         "",
+                         [op](context &c) { return mode(c, op, false); },
+                         {"encodefile.mode"}});
+        table.push_back({"sourcechanged." + row.id,
+                         "source changed while read, " + row.label,
+                         "1006, no output",
+                         row.needs,
+                         "",
+                         [op](context &c) { return sourcechanged(c, op); },
+                         {"encodefile.sourcechanged"}});
+        table.push_back({"surrogate.source." + row.id,
+                         "lone surrogate in the source, " + row.label,
+                         "87, nothing new",
+                         row.needs,
+                         "",
+                         [op](context &c) { return lonesurrogate(c, op, true); },
+                         {"path.surrogate"}});
+        table.push_back({"surrogate.destination." + row.id,
+                         "lone surrogate in the destination, " + row.label,
+                         "87, nothing new",
+                         row.needs,
+                         "",
+                         [op](context &c) { return lonesurrogate(c, op, false); },
+                         {"path.surrogate"}});
+        table.push_back({"folder.destination." + row.id,
+                         "destination is a folder, " + row.label,
+                         "5, folder kept, nothing new",
+                         row.needs,
+                         "",
+                         [op](context &c) { return folderdestination(c, op); },
+                         {"encodefile.accessdenied"}});
+        table.push_back({"longname." + row.id,
+                         "name of 300 characters, " + row.label,
+                         "206, nothing new",
+                         row.needs,
+                         "",
+                         [op](context &c) { return longname(c, op); },
+                         {"codes.toolong"}});
     }
     const operationrow &deleting = operations().at(size_t(entrypoint::deletefile_qv));
-    table.push_back({"surrogate.source.deletefile", "lone surrogate in the path, delete file",
-                     "87, nothing new", deleting.needs, "",
-                     [](context &c) { return lonesurrogate(c, entrypoint::deletefile_qv, true); }});
-    table.push_back({"delete.hardlinked", "delete file with another name", "1142, both names, content intact",
-                     deleting.needs, "", hardlinked});
-    table.push_back({"delete.overwritten", "delete file, content under an open handle", "0, overwritten",
-                     deleting.needs, "", overwritten});
+    table.push_back({"surrogate.source.deletefile",
+                     "lone surrogate in the path, delete file",
+                     "87, nothing new",
+                     deleting.needs,
+                     "",
+                     [](context &c) { return lonesurrogate(c, entrypoint::deletefile_qv, true); },
+                     {"path.surrogate"}});
+    table.push_back({"delete.hardlinked",
+                     "delete file with another name",
+                     "1142, both names, content intact",
+                     deleting.needs,
+                     "",
+                     hardlinked,
+                     {"deletefile.hardlinks"}});
+    table.push_back({"delete.overwritten",
+                     "delete file, content under an open handle",
+                     "0, overwritten",
+                     deleting.needs,
+                     "",
+                     overwritten,
+                     {"deletefile.overwrites"}});
 }
 
 } // namespace qvcheck

@@ -241,7 +241,8 @@ void addkdfcases(std::vector<testcase> &table)
                          "0, 65536 KiB, 2 passes, 4 lanes",
                          {qv::infoof(encode).name},
                          formatdesign,
-                         [encode](context &c) { return written(c, encode); }});
+                         [encode](context &c) { return written(c, encode); },
+                         {"kdf.written"}});
     // Argon2id's least memory is 8 KiB a lane. The most memory costs as
     // much as two calls: once, on the stream.
     const std::vector<cost> leastmemory{{8, 1, 1}, {8 * QV_KDF_MAXIMUM_LANES, 2, QV_KDF_MAXIMUM_LANES}};
@@ -256,29 +257,38 @@ void addkdfcases(std::vector<testcase> &table)
         const std::string kind = kindof(decode);
         const std::vector<std::string_view> needs{"encodeStream_qv", qv::infoof(decode).name};
         const auto add = [&](const std::string &id, const std::string &name, const char *expected,
-                             std::function<observation(context &)> run) {
+                             std::function<observation(context &)> run,
+                             std::vector<std::string_view> promises) {
             table.push_back({"kdf." + id + "." + kind, "key derivation, " + name + ", " + kind, expected,
-                             needs, formatdesign, std::move(run)});
+                             needs, formatdesign, std::move(run), std::move(promises)});
         };
-        add("lanes", "lanes 1 to 16 accepted", acceptedall,
-            [decode](context &c) { return accepted(c, decode, everylanes()); });
-        add("passes", "passes 1 to 4 accepted", acceptedall,
-            [decode](context &c) { return accepted(c, decode, everypasses()); });
+        const std::vector<std::string_view> accepts{"kdf.accepted", "codes.resealed"};
+        add(
+            "lanes", "lanes 1 to 16 accepted", acceptedall,
+            [decode](context &c) { return accepted(c, decode, everylanes()); }, accepts);
+        add(
+            "passes", "passes 1 to 4 accepted", acceptedall,
+            [decode](context &c) { return accepted(c, decode, everypasses()); }, accepts);
         const std::vector<cost> ends = decode == entrypoint::decodefile_qv ? leastmemory : memoryends;
-        add("memory", "memory at its ends accepted", acceptedall,
-            [decode, ends](context &c) { return accepted(c, decode, ends); });
+        add(
+            "memory", "memory at its ends accepted", acceptedall,
+            [decode, ends](context &c) { return accepted(c, decode, ends); }, accepts);
         add("limits", "past each limit refused",
             "13 with no report past the first and no output at every value",
-            [decode, toomuch](context &c) { return refused(c, decode, toomuch); });
+            [decode, toomuch](context &c) { return refused(c, decode, toomuch); }, {"kdf.limits"});
     }
     // The memory pair's cancels are those at each of its reports.
     for (const operationrow &row : operations()) {
         const entrypoint op = row.op;
         if (qv::infoof(op).family == qv::family::memory || qv::infoof(op).direction == qv::direction::remove)
             continue;
-        table.push_back({"kdf.cancel." + row.id, "key derivation, cancelled in it, " + row.label,
-                         "1223, stopped at the cancel", row.needs, decodes(op) ? formatdesign : "",
-                         [op](context &c) { return cancelled(c, op); }});
+        table.push_back({"kdf.cancel." + row.id,
+                         "key derivation, cancelled in it, " + row.label,
+                         "1223, stopped at the cancel",
+                         row.needs,
+                         decodes(op) ? formatdesign : "",
+                         [op](context &c) { return cancelled(c, op); },
+                         {"cancel.kdf", "cancel.stops"}});
     }
 }
 

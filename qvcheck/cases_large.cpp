@@ -86,7 +86,8 @@ void addlarge(std::vector<testcase> &table, unsigned mebibytes)
                                             "encode " + rate(seconds(middle - start), size) + ", decode " +
                                                 rate(seconds(end - middle), size),
                                             ""};
-                     }});
+                     },
+                     {"encodefile.encodes", "decodefile.decodes"}});
 }
 
 } // namespace qvcheck

@@ -218,24 +218,62 @@ void addmemorycases(std::vector<testcase> &table)
 {
     const std::vector<std::string_view> encodes{"encodeMemory_qv"},
         both{"encodeMemory_qv", "decodeMemory_qv"};
-    table.push_back({"memory.password", "memory, another password", "0, 0, nearly every byte differs",
-                     encodes, "", password});
-    table.push_back({"memory.diffusion", "memory, one input bit flipped",
-                     "nearly every byte changed at each flip", encodes, "", diffusion});
-    table.push_back({"memory.xor", "memory, XOR of two outputs",
-                     "XOR of the outputs is not that of the inputs", encodes, "", xorhidden});
-    table.push_back({"memory.wrongpassword", "memory, decoded with another password", "0, 0, garbage", both,
-                     "", wrongpassword});
-    table.push_back({"memory.lengths.short", "memory, lengths 0 to 33 and around 48 to 300", everylength,
-                     both, "", [](context &c) { return roundtrips(c, shortlengths()); }});
-    table.push_back({"memory.lengths.powers", "memory, around each power of two to 1 MiB", everylength, both,
-                     "", [](context &c) { return roundtrips(c, powerlengths()); }});
-    table.push_back({"memory.cancel.encode", "memory, encode cancelled at each report",
-                     "1223 and zero output at each report", encodes, "",
-                     [](context &c) { return cancelledateach(c, true); }});
-    table.push_back({"memory.cancel.decode", "memory, decode cancelled at each report",
-                     "1223 and zero output at each report", both, "",
-                     [](context &c) { return cancelledateach(c, false); }});
+    table.push_back({"memory.password",
+                     "memory, another password",
+                     "0, 0, nearly every byte differs",
+                     encodes,
+                     "",
+                     password,
+                     {"memorypair.permutation"}});
+    table.push_back({"memory.diffusion",
+                     "memory, one input bit flipped",
+                     "nearly every byte changed at each flip",
+                     encodes,
+                     "",
+                     diffusion,
+                     {"memorypair.permutation"}});
+    table.push_back({"memory.xor",
+                     "memory, XOR of two outputs",
+                     "XOR of the outputs is not that of the inputs",
+                     encodes,
+                     "",
+                     xorhidden,
+                     {"memorypair.permutation"}});
+    table.push_back({"memory.wrongpassword",
+                     "memory, decoded with another password",
+                     "0, 0, garbage",
+                     both,
+                     "",
+                     wrongpassword,
+                     {"memorypair.nodetect"}});
+    table.push_back({"memory.lengths.short",
+                     "memory, lengths 0 to 33 and around 48 to 300",
+                     everylength,
+                     both,
+                     "",
+                     [](context &c) { return roundtrips(c, shortlengths()); },
+                     {"memorypair.length", "memorypair.inverse"}});
+    table.push_back({"memory.lengths.powers",
+                     "memory, around each power of two to 1 MiB",
+                     everylength,
+                     both,
+                     "",
+                     [](context &c) { return roundtrips(c, powerlengths()); },
+                     {"memorypair.length", "memorypair.inverse"}});
+    table.push_back({"memory.cancel.encode",
+                     "memory, encode cancelled at each report",
+                     "1223 and zero output at each report",
+                     encodes,
+                     "",
+                     [](context &c) { return cancelledateach(c, true); },
+                     {"memorypair.cancelzero", "cancel.stops", "cancel.kdf"}});
+    table.push_back({"memory.cancel.decode",
+                     "memory, decode cancelled at each report",
+                     "1223 and zero output at each report",
+                     both,
+                     "",
+                     [](context &c) { return cancelledateach(c, false); },
+                     {"memorypair.cancelzero", "cancel.stops", "cancel.kdf"}});
 }
 
 } // namespace qvcheck

@@ -143,8 +143,13 @@ void addnulls(std::vector<testcase> &table)
         const operationrow &op = operations().at(size_t(row.op));
         const auto call = row.call;
         const bool files = qv::infoof(row.op).family == qv::family::file;
+        std::vector<std::string_view> promises{"codes.nullpointer", "codes.only"};
+        // A stream or one of its functions, not the password.
+        if (qv::infoof(row.op).family == qv::family::stream && std::string_view(row.id) != "password")
+            promises.push_back("stream.invalid");
         table.push_back({"null." + op.id + "." + row.id, "null " + std::string(row.label) + ", " + op.label,
-                         files ? "87, nothing new" : "87", op.needs, "", [call, files, op](context &c) {
+                         files ? "87, nothing new" : "87", op.needs, "",
+                         [call, files, op](context &c) {
                              if (files)
                                  writefile(c.file("source"), decodes(op.op) ? c.encodedsample() : plain);
                              const auto before = entries(c.folder);
@@ -154,7 +159,8 @@ void addnulls(std::vector<testcase> &table)
                                  got += entries(c.folder) == before ? ", nothing new"
                                                                     : ", left " + joined(entries(c.folder));
                              return observation{got, "", ""};
-                         }});
+                         },
+                         promises});
     }
 }
 

@@ -151,12 +151,18 @@ void addpasswordcases(std::vector<testcase> &table)
         for (size_t i = 0; i < pairs().size(); ++i) {
             const passwordpair &p = pairs()[i];
             const qv::family family = f.family;
+            std::vector<std::string_view> promises{p.same ? "password.surrogate" : "password.utf8"};
+            if (!p.same)
+                promises.push_back(family == qv::family::memory ? "memorypair.permutation"
+                                                                : "codes.invalidpassword");
             table.push_back({std::string("password.") + p.id + "." + f.id,
                              std::string("password, ") + p.label + ", " + f.id, expectation(family, p.same),
-                             f.needs, "", [family, i](context &c) {
+                             f.needs, "",
+                             [family, i](context &c) {
                                  const passwordpair &p = pairs()[i];
                                  return family == qv::family::memory ? memory(c, p) : encoded(c, family, p);
-                             }});
+                             },
+                             promises});
         }
 }
 

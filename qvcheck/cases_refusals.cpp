@@ -97,11 +97,17 @@ const damage damages[] = {
      }},
 };
 
-// The same input through decodefile_qv and decodeStream_qv.
+// The same input through decodefile_qv and decodeStream_qv; code names the
+// promise of the code expected.
 void addboth(std::vector<testcase> &table, const std::string &id, const std::string &name,
              const char *expected, const std::string &design, std::function<bytes(context &)> input,
-             std::function<std::u16string(const context &)> password)
+             std::function<std::u16string(const context &)> password, std::string_view code)
 {
+    std::vector<std::string_view> fileones{code, "decodefile.refusesfirst", "decodefile.authenticated"};
+    // The input is a stream's encoding: only a file decoder that takes it
+    // for its own form gets as far as the password.
+    if (code == "codes.invalidpassword")
+        fileones.push_back("stream.sameform");
     table.push_back({id + ".file",
                      name + ", file",
                      expected,
@@ -109,7 +115,8 @@ void addboth(std::vector<testcase> &table, const std::string &id, const std::str
                      design,
                      [=](context &c) {
                          return observation{filedecode(c, input(c), password(c)), "", ""};
-                     }});
+                     },
+                     fileones});
     table.push_back({id + ".stream",
                      name + ", stream",
                      expected,
@@ -117,7 +124,8 @@ void addboth(std::vector<testcase> &table, const std::string &id, const std::str
                      design,
                      [=](context &c) {
                          return observation{streamdecode(c, input(c), password(c)), "", ""};
-                     }});
+                     },
+                     {code, "stream.authenticatedfirst"}});
 }
 
 } // namespace
@@ -125,8 +133,9 @@ void addboth(std::vector<testcase> &table, const std::string &id, const std::str
 void addrefusals(std::vector<testcase> &table)
 {
     const auto intact = [](context &c) { return c.encodedsample(); };
-    addboth(table, "wrongpassword", "wrong password", "86, no output", "", intact,
-            [](const context &c) { return c.password + u"!"; });
+    addboth(
+        table, "wrongpassword", "wrong password", "86, no output", "", intact,
+        [](const context &c) { return c.password + u"!"; }, "codes.invalidpassword");
     for (const damage &d : damages) {
         std::string design = "the exact code 13 for damage";
         if (d.recordoffsets)
@@ -135,7 +144,7 @@ void addrefusals(std::vector<testcase> &table)
         addboth(
             table, std::string("damage.") + d.id, std::string("damage, ") + d.name, "13, no output", design,
             [make](context &c) { return make(c.encodedsample()); },
-            [](const context &c) { return c.password; });
+            [](const context &c) { return c.password; }, "codes.invaliddata");
     }
     // A stream or file that ends exactly where a record does looks whole
     // to a decoder that does not know how many records there are.
@@ -149,7 +158,7 @@ void addrefusals(std::vector<testcase> &table)
                 e.resize(recordat(records));
                 return e;
             },
-            [](const context &c) { return c.password; });
+            [](const context &c) { return c.password; }, "codes.invaliddata");
 }
 
 } // namespace qvcheck

@@ -162,13 +162,15 @@ void addroundtrips(std::vector<testcase> &table)
                      "0, 90-byte header, at least 346 bytes",
                      {"encodefile_qv"},
                      "",
-                     fileheader});
+                     fileheader,
+                     {"format.header", "format.minimumsize"}});
     table.push_back({"header.stream",
                      "header, encoded stream",
                      "0, 90-byte header, at least 346 bytes",
                      {"encodeStream_qv"},
                      "",
-                     streamheader});
+                     streamheader,
+                     {"format.header", "stream.sameform"}});
     for (const sizerow &s : sizes) {
         const std::string design = s.aroundchunk ? chunkdesign : "";
         const size_t n = s.bytes;
@@ -177,40 +179,48 @@ void addroundtrips(std::vector<testcase> &table)
                          "0, 0, same bytes, source kept, left decoded encoded plain",
                          {"encodefile_qv", "decodefile_qv"},
                          design,
-                         [n](context &c) { return filetrip(c, n); }});
+                         [n](context &c) { return filetrip(c, n); },
+                         {"encodefile.encodes", "decodefile.decodes", "encodefile.sourcekept",
+                          "encodefile.atomic", "call.synchronous", "progress.optional"}});
         table.push_back({std::string("roundtrip.stream.") + s.id,
                          std::string("round trip, stream, ") + s.label,
                          "0, 0, same bytes, streams kept",
                          {"encodeStream_qv", "decodeStream_qv"},
                          design,
-                         [n](context &c) { return streamtrip(c, n); }});
+                         [n](context &c) { return streamtrip(c, n); },
+                         {"stream.wholeinput", "stream.owned", "call.synchronous", "progress.optional"}});
         // The memory pair has no chunks: the sizes around them say nothing more.
         if (!s.aroundchunk)
-            table.push_back({std::string("roundtrip.memory.") + s.id,
-                             std::string("round trip, memory, ") + s.label,
-                             "0, 0, same bytes, length kept",
-                             {"encodeMemory_qv", "decodeMemory_qv"},
-                             "",
-                             [n](context &c) { return memorytrip(c, n); }});
+            table.push_back(
+                {std::string("roundtrip.memory.") + s.id,
+                 std::string("round trip, memory, ") + s.label,
+                 "0, 0, same bytes, length kept",
+                 {"encodeMemory_qv", "decodeMemory_qv"},
+                 "",
+                 [n](context &c) { return memorytrip(c, n); },
+                 {"memorypair.inverse", "memorypair.length", "call.synchronous", "progress.optional"}});
     }
     table.push_back({"encode.distinct.file",
                      "file encoded twice",
                      "0, 0, encodings differ",
                      {"encodefile_qv"},
                      "",
-                     [](context &c) { return distinct(c, true); }});
+                     [](context &c) { return distinct(c, true); },
+                     {"format.salt"}});
     table.push_back({"encode.distinct.stream",
                      "stream encoded twice",
                      "0, 0, encodings differ",
                      {"encodeStream_qv"},
                      "",
-                     [](context &c) { return distinct(c, false); }});
+                     [](context &c) { return distinct(c, false); },
+                     {"format.salt"}});
     table.push_back({"memory.deterministic",
                      "memory, deterministic",
                      "0, 0, same output twice, not the input",
                      {"encodeMemory_qv"},
                      "",
-                     deterministic});
+                     deterministic,
+                     {"memorypair.deterministic"}});
 }
 
 } // namespace qvcheck

@@ -30,14 +30,23 @@ struct faultrow
     const char *label;
     // Of the encode; a decode also writes nothing.
     const char *expected;
+    std::string_view promise;
 };
 
 const faultrow faults[] = {
-    {fault::readfails, "readfails", "the input's read fails", "5"},
-    {fault::sizetoolarge, "inputshort", "the input ends before its size", "5"},
-    {fault::shortwrite, "shortwrite", "the output takes one byte less", "112"},
-    {fault::onestream, "onestream", "one stream as input and output", "87"},
+    {fault::readfails, "readfails", "the input's read fails", "5", "stream.inputfails"},
+    {fault::sizetoolarge, "inputshort", "the input ends before its size", "5", "stream.inputfails"},
+    {fault::shortwrite, "shortwrite", "the output takes one byte less", "112", "stream.outputfails"},
+    {fault::onestream, "onestream", "one stream as input and output", "87", "stream.invalid"},
 };
+
+// The row's promise, and for a decode that it writes nothing.
+std::vector<std::string_view> promisesof(entrypoint op, const faultrow &f)
+{
+    if (decodes(op) && (f.which == fault::readfails || f.which == fault::sizetoolarge))
+        return {f.promise, "stream.authenticatedfirst"};
+    return {f.promise};
+}
 
 observation streamfault(context &c, entrypoint op, fault which)
 {
@@ -116,14 +125,16 @@ void addstreamcases(std::vector<testcase> &table)
         for (const faultrow &f : faults)
             table.push_back({"stream." + std::string(f.id) + "." + row.id,
                              std::string(f.label) + ", " + row.label, expectation(op, f), row.needs, "",
-                             [op, which = f.which](context &c) { return streamfault(c, op, which); }});
+                             [op, which = f.which](context &c) { return streamfault(c, op, which); },
+                             promisesof(op, f)});
     }
     table.push_back({"memory.inplace",
                      "memory, in place",
                      "0, 0, 0, in place as apart, same bytes",
                      {"encodeMemory_qv", "decodeMemory_qv"},
                      "",
-                     inplace});
+                     inplace,
+                     {"memorypair.inplace"}});
 }
 
 } // namespace qvcheck

@@ -5,6 +5,7 @@
 #include "console.h"
 #include "fuzz.h"
 #include "options.h"
+#include "promises.h"
 #include "runner.h"
 
 #include <algorithm>
@@ -119,6 +120,19 @@ int main(int argc, char **argv)
     }
     if (!s->runcase.empty() || !s->fuzzjob.empty())
         return runonecase(*s);
+    // Every case, the large one included, checks promises of the table.
+    settings whole = *s;
+    whole.largemebibytes = std::max(whole.largemebibytes, 1u);
+    const std::vector<testcase> every = alltable(whole);
+    if (const std::vector<std::string> faults = untraced(every); !faults.empty()) {
+        for (const std::string &fault : faults)
+            print(stderr, "qvcheck: %s\n", fault.c_str());
+        return 2;
+    }
+    if (s->promises) {
+        printpromises(stdout, every, 80);
+        return 0;
+    }
     if (!s->comparetask.empty())
         return answercomparetask(*s);
     if (s->compareold && !s->list)

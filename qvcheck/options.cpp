@@ -23,6 +23,7 @@ const char *const usage =
     "  --scratch DIR     work in a new folder inside DIR (default: the system's temporary folder)\n"
     "  --only PATTERN    only the cases whose id holds PATTERN (* and ? are wildcards)\n"
     "  --list            the ids and names of the cases, without running them\n"
+    "  --promises        the promises of qorvex.h, each with the cases that check it or why none does\n"
     "  --case-seconds N  end a case that has not answered in N s (default 60)\n"
     "  --large MIB       add a file of MIB MiB through encode and decode, with time and throughput\n"
     "                    (with --compare: the largest size timed, default 256)\n"
@@ -175,6 +176,8 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
             s.fuzzfolder = pathfromutf8(*value);
         } else if (option == "--list") {
             s.list = true;
+        } else if (option == "--promises") {
+            s.promises = true;
         } else if (option == runcaseoption) {
             s.runcase = *value;
         } else if (option == casefolderoption) {
@@ -190,7 +193,7 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
             havelibrary = true;
         }
     }
-    if (!havelibrary && !s.help && !s.list) {
+    if (!havelibrary && !s.help && !s.list && !s.promises) {
         error = s.compareold ? "--compare OLD NEW: no new build named" : "no library named";
         return std::nullopt;
     }

@@ -21,6 +21,7 @@ struct settings
     unsigned largemebibytes = 0;
     unsigned caseseconds = 60;
     bool list = false;
+    bool promises = false;
     bool help = false;
     // --compare OLD: library is then the new build.
     std::optional<std::filesystem::path> compareold;
