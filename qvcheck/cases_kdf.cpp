@@ -137,10 +137,12 @@ bytes ownencoding(context &c, observation &unusable)
     return made.rc == QV_SUCCESS && sealed(made.output) ? made.output : bytes{};
 }
 
-const char *acceptedall = "86 at each value, or 0 at the encoding's own cost";
+const char *acceptedall = "86 at each value after reports of done 0, or 0 at the encoding's own cost";
 
 // Every value a decoder accepts: the key is derived and does not fit,
-// unless the cost is the one the encoding was made under.
+// unless the cost is the one the encoding was made under. Where it does
+// not, every report came before the key was found wrong: while it was
+// derived, with done 0.
 observation accepted(context &c, entrypoint decode, std::vector<cost> costs)
 {
     observation unusable;
@@ -148,9 +150,15 @@ observation accepted(context &c, entrypoint decode, std::vector<cost> costs)
     if (own.empty())
         return unusable;
     for (const cost &k : costs) {
-        const int64_t rc = invoke(c, decode, recosted(own, k), nullptr).rc;
-        if (rc != (k == costof(own) ? QV_SUCCESS : QV_INVALID_PASSWORD))
+        progressrecord record;
+        const int64_t rc = invoke(c, decode, recosted(own, k), record.callback()).rc;
+        const bool wrongkey = !(k == costof(own));
+        if (rc != (wrongkey ? QV_INVALID_PASSWORD : QV_SUCCESS))
             return {describe(k) + ": " + code(rc), "", ""};
+        const auto counted =
+            std::find_if(record.calls.begin(), record.calls.end(), [](auto &call) { return call.done != 0; });
+        if (wrongkey && counted != record.calls.end())
+            return {describe(k) + ": 86 after a report of done " + std::to_string(counted->done), "", ""};
     }
     return {acceptedall, "", ""};
 }
@@ -262,7 +270,7 @@ void addkdfcases(std::vector<testcase> &table)
             table.push_back({"kdf." + id + "." + kind, "key derivation, " + name + ", " + kind, expected,
                              needs, formatdesign, std::move(run), std::move(promises)});
         };
-        const std::vector<std::string_view> accepts{"kdf.accepted", "codes.resealed"};
+        const std::vector<std::string_view> accepts{"kdf.accepted", "codes.resealed", "progress.kdfzero"};
         add(
             "lanes", "lanes 1 to 16 accepted", acceptedall,
             [decode](context &c) { return accepted(c, decode, everylanes()); }, accepts);
