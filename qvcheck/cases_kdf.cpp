@@ -137,12 +137,10 @@ bytes ownencoding(context &c, observation &unusable)
     return made.rc == QV_SUCCESS && sealed(made.output) ? made.output : bytes{};
 }
 
-const char *acceptedall = "86 at each value after reports of done 0, or 0 at the encoding's own cost";
+const char *acceptedall = "86 at each value, or 0 at the encoding's own cost";
 
 // Every value a decoder accepts: the key is derived and does not fit,
-// unless the cost is the one the encoding was made under. Where it does
-// not, every report came before the key was found wrong: while it was
-// derived, with done 0.
+// unless the cost is the one the encoding was made under.
 observation accepted(context &c, entrypoint decode, std::vector<cost> costs)
 {
     observation unusable;
@@ -150,15 +148,9 @@ observation accepted(context &c, entrypoint decode, std::vector<cost> costs)
     if (own.empty())
         return unusable;
     for (const cost &k : costs) {
-        progressrecord record;
-        const int64_t rc = invoke(c, decode, recosted(own, k), record.callback()).rc;
-        const bool wrongkey = !(k == costof(own));
-        if (rc != (wrongkey ? QV_INVALID_PASSWORD : QV_SUCCESS))
+        const int64_t rc = invoke(c, decode, recosted(own, k), nullptr).rc;
+        if (rc != (k == costof(own) ? QV_SUCCESS : QV_INVALID_PASSWORD))
             return {describe(k) + ": " + code(rc), "", ""};
-        const auto counted =
-            std::find_if(record.calls.begin(), record.calls.end(), [](auto &call) { return call.done != 0; });
-        if (wrongkey && counted != record.calls.end())
-            return {describe(k) + ": 86 after a report of done " + std::to_string(counted->done), "", ""};
     }
     return {acceptedall, "", ""};
 }
@@ -192,12 +184,14 @@ observation refused(context &c, entrypoint decode, std::vector<cost> costs)
 
 // Cancelled at its second report, which comes while the key is derived:
 // the first comes before. A decode gets the most memory and passes, so
-// that the derivation lasts many report intervals; an encode derives what
-// it writes, which may take less than one.
+// that the derivation lasts many report intervals, and its second report
+// has done 0; an encode derives what it writes, which may take less than
+// one interval, and is cancelled only where its second report has done 0.
 observation cancelled(context &c, entrypoint op)
 {
+    const bool decoding = decodes(op);
     bytes input = content(1000, 42);
-    if (decodes(op)) {
+    if (decoding) {
         observation unusable;
         const bytes own = ownencoding(c, unusable);
         if (own.empty())
@@ -205,16 +199,21 @@ observation cancelled(context &c, entrypoint op)
         input = recosted(own, {most.memorykib, most.passes, standard.lanes});
     }
     progressrecord record;
-    record.cancelwhen = [&record](uint64_t done, uint64_t) { return done == 0 && record.calls.size() == 1; };
+    record.cancelwhen = [&record, decoding](uint64_t done, uint64_t) {
+        return record.calls.size() == 1 && (decoding || done == 0);
+    };
     const callresult result = invoke(c, op, input, record.callback());
-    const bool asked =
-        std::any_of(record.calls.begin(), record.calls.end(), [](auto &call) { return call.cancelled; });
-    if (!asked && result.rc == (decodes(op) ? QV_INVALID_PASSWORD : QV_SUCCESS))
+    const auto asked =
+        std::find_if(record.calls.begin(), record.calls.end(), [](auto &call) { return call.cancelled; });
+    if (asked == record.calls.end() && result.rc == (decoding ? QV_INVALID_PASSWORD : QV_SUCCESS))
         return {"", "", "the key was derived before a second report"};
+    if (asked != record.calls.end() && asked->done != 0)
+        return {"the second report, while the key is derived, has done " + std::to_string(asked->done), "",
+                ""};
     return {code(result.rc) + ", " +
-                (!asked                     ? "no second report"
-                 : record.stoppedatcancel() ? "stopped at the cancel"
-                                            : "went on after it"),
+                (asked == record.calls.end() ? "no second report"
+                 : record.stoppedatcancel()  ? "stopped at the cancel"
+                                             : "went on after it"),
             "", ""};
 }
 
@@ -270,7 +269,7 @@ void addkdfcases(std::vector<testcase> &table)
             table.push_back({"kdf." + id + "." + kind, "key derivation, " + name + ", " + kind, expected,
                              needs, formatdesign, std::move(run), std::move(promises)});
         };
-        const std::vector<std::string_view> accepts{"kdf.accepted", "codes.resealed", "progress.kdfzero"};
+        const std::vector<std::string_view> accepts{"kdf.accepted", "codes.resealed"};
         add(
             "lanes", "lanes 1 to 16 accepted", acceptedall,
             [decode](context &c) { return accepted(c, decode, everylanes()); }, accepts);
@@ -290,13 +289,12 @@ void addkdfcases(std::vector<testcase> &table)
         const entrypoint op = row.op;
         if (qv::infoof(op).family == qv::family::memory || qv::infoof(op).direction == qv::direction::remove)
             continue;
-        table.push_back({"kdf.cancel." + row.id,
-                         "key derivation, cancelled in it, " + row.label,
-                         "1223, stopped at the cancel",
-                         row.needs,
-                         decodes(op) ? formatdesign : "",
+        table.push_back({"kdf.cancel." + row.id, "key derivation, cancelled in it, " + row.label,
+                         "1223, stopped at the cancel", row.needs, decodes(op) ? formatdesign : "",
                          [op](context &c) { return cancelled(c, op); },
-                         {"cancel.kdf", "cancel.stops"}});
+                         decodes(op)
+                             ? std::vector<std::string_view>{"cancel.kdf", "cancel.stops", "progress.kdfzero"}
+                             : std::vector<std::string_view>{"cancel.kdf", "cancel.stops"}});
     }
 }
 

@@ -169,7 +169,8 @@ std::vector<size_t> powerlengths()
 // A cancel at each report in turn, found by a call that is let run: each
 // stopped call answers 1223, makes no report after it, zeroes its output
 // and leaves the guard alone. How many reports come while the key is
-// derived varies from call to call: the last is the one at the total.
+// derived varies from call to call: the last is the one at the total. An
+// odd length past 1 MiB, where zeroing in steps or in buffers leaves a tail.
 constexpr size_t cancellength = (1 << 20) + 7;
 
 std::string cancelat(context &c, memorycall call, const bytes &input, size_t at, bool last)
