@@ -10,8 +10,8 @@ void addprogress(std::vector<testcase> &table)
     for (const operationrow &row : operations()) {
         const qv::entrypoint op = row.op;
         // Its callback takes its time, as one that pumps an event loop does.
-        std::vector<std::string_view> promises{"progress.first", "progress.counts", "progress.last",
-                                               "progress.eventloop"};
+        std::vector<std::string_view> promises{"progress.thread", "progress.first", "progress.counts",
+                                               "progress.last", "progress.eventloop"};
         if (op == qv::entrypoint::decodeStream_qv)
             promises.push_back("stream.halfprogress");
         if (op == qv::entrypoint::deletefile_qv)

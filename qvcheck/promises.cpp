@@ -109,7 +109,11 @@ const promise table[] = {
      "after every report it reads *cancel: 1 asks it to stop, and it returns 1223, the last report included",
      both},
     {"cancel.kdf", "a cancel stops the key derivation as well", both},
-    {"progress.eventloop", "the caller may pump its event loop inside the callback", both},
+    {"progress.eventloop",
+     "the caller may pump its event loop inside the callback",
+     both,
+     {},
+     "a build that balks at a callback that takes its time is told apart by time alone"},
     {"stream.owned",
      "the library reads and writes through the caller's stream variables but never frees or replaces the "
      "objects",
@@ -291,21 +295,25 @@ std::vector<std::string> words(std::string_view text)
 
 } // namespace
 
-std::span<const promise> promisetable()
-{
-    return table;
-}
-
 std::vector<std::string> untraced(const std::vector<testcase> &cases)
 {
     std::vector<std::string> faults;
+    std::map<std::string_view, const promise *> byid;
+    for (const promise &p : table)
+        if (!byid.emplace(p.id, &p).second)
+            faults.push_back("the table has two promises " + std::string(p.id));
     for (const testcase &c : cases) {
         if (c.promises.empty())
             faults.push_back("case " + c.id + " names no promise");
-        for (std::string_view id : c.promises)
-            if (std::none_of(std::begin(table), std::end(table),
-                             [id](const promise &p) { return p.id == id; }))
+        for (std::string_view id : c.promises) {
+            const auto found = byid.find(id);
+            if (found == byid.end())
                 faults.push_back("case " + c.id + " names " + std::string(id) + ", which is no promise");
+            else if (!found->second->nocase.empty())
+                faults.push_back("case " + c.id + " checks " + std::string(id) +
+                                 ", which the table says no "
+                                 "case can");
+        }
     }
     return faults;
 }

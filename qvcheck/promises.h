@@ -7,7 +7,6 @@
 #include "cases.h"
 
 #include <cstdio>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,10 +35,9 @@ struct promise
     std::string_view nobroken = {};
 };
 
-std::span<const promise> promisetable();
-
-// What is wrong with the cases' promise ids, one line a fault: a case that
-// names none, or an id the table lacks. Empty when they agree.
+// What is wrong with the table or the cases' promise ids, one line a fault:
+// an id twice in the table, a case that names none, an id the table lacks,
+// or one whose row says no case can check it. Empty when they agree.
 std::vector<std::string> untraced(const std::vector<testcase> &cases);
 
 // The table, one row a promise: its id, where it is seen, its sentence,

@@ -153,11 +153,18 @@ bool writejunit(const std::filesystem::path &file, const std::string &library,
     out << "<properties><property name=\"library\" value=\"" << escaped(library) << "\"/></properties>\n";
     // One case a line, named by its id so that a CI keeps its history when
     // the wording changes. The class tells a promise of the header from an
-    // expectation of the stand-in's design.
+    // expectation of the stand-in's design; the properties name the
+    // promises it checks.
     for (const result &r : results) {
         out << "<testcase name=\"" << escaped(r.which->id) << "\" classname=\""
             << (r.which->design.empty() ? "qvcheck.promise" : "qvcheck.design") << "\" time=\"" << r.seconds
             << "\">";
+        if (!r.which->promises.empty()) {
+            out << "<properties>";
+            for (std::string_view id : r.which->promises)
+                out << "<property name=\"promise\" value=\"" << escaped(std::string(id)) << "\"/>";
+            out << "</properties>";
+        }
         if (r.wasskipped())
             out << "<skipped message=\"" << escaped(r.skipped) << "\"/>";
         else if (r.failed())

@@ -2,8 +2,10 @@
 # Runs qvcheck and checks its exit code, its output and, from its JUnit
 # file, exactly which cases failed. Run as:
 #   cmake -DQVCHECK=<program> [-DEMULATOR=<x|y|...>] -DARGS=<a|b|...> -DCODE=<exit code>
-#         [-DOUTPUT=<regex>] [-DJUNIT=<file> -DFAILED=<id|id|...>] [-DSCRATCH=<folder>]
-#         -P check.cmake
+#         [-DOUTPUT=<regex>] [-DJUNIT=<file> -DFAILED=<id|id|...> [-DPROMISES=<id|id|...>]]
+#         [-DSCRATCH=<folder>] -P check.cmake
+# With PROMISES, each of those promise ids must be named by a case that
+# failed: a broken build is caught on the promises it breaks.
 # With SCRATCH, qvcheck works inside that folder, made empty, and must leave
 # it empty whatever its cases did.
 # Lists are joined with | since the arguments may hold blanks. A failed
@@ -69,5 +71,23 @@ if(JUNIT)
     string(REPLACE ";" "\n  " unexpected "${unexpected}")
     string(REPLACE ";" "\n  " unmet "${unmet}")
     message(FATAL_ERROR "failed but not expected to:\n  ${unexpected}\nexpected to fail but did not:\n  ${unmet}")
+  endif()
+  string(REPLACE "|" ";" promises "${PROMISES}")
+  set(uncaught)
+  foreach(promise IN LISTS promises)
+    string(REPLACE "." "\\." regex "${promise}")
+    set(caught FALSE)
+    foreach(line IN LISTS cases)
+      if(line MATCHES "<failure" AND line MATCHES "<property name=\"promise\" value=\"${regex}\"/>")
+        set(caught TRUE)
+      endif()
+    endforeach()
+    if(NOT caught)
+      list(APPEND uncaught "${promise}")
+    endif()
+  endforeach()
+  if(uncaught)
+    string(REPLACE ";" "\n  " uncaught "${uncaught}")
+    message(FATAL_ERROR "no failed case checks the promises:\n  ${uncaught}")
   endif()
 endif()

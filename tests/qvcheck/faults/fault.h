@@ -111,6 +111,13 @@ auto withpassword(Change change, Forward forward, Arguments... arguments)
     return std::apply(forward, passed);
 }
 
+// A result code, with instead in place of from: one code answered for
+// another.
+template <class Code> Code answeredas(Code rc, uint32_t from, uint32_t instead)
+{
+    return rc == Code(from) ? Code(instead) : rc;
+}
+
 // The scratch paths of the tests are ASCII.
 std::filesystem::path pathof(const char16_t *path);
 bytes readall(const std::filesystem::path &path);
