@@ -183,29 +183,24 @@ observation refused(context &c, entrypoint decode, std::vector<cost> costs)
 }
 
 // Cancelled at its second report, which comes while the key is derived:
-// the first comes before. A decode gets the most memory and passes, so
-// that the derivation lasts many report intervals, and its second report
-// has done 0; an encode derives what it writes, which may take less than
-// one interval, and is cancelled only where its second report has done 0.
-observation cancelled(context &c, entrypoint op)
+// the first comes before. The header asks for the most memory and passes,
+// so that the derivation lasts many report intervals and the second
+// report has done 0. An encode derives the cost it writes, which a fast
+// machine finishes within one interval: its cancels are those of the
+// memory pair at each report, and those at the first report.
+observation cancelled(context &c, entrypoint decode)
 {
-    const bool decoding = decodes(op);
-    bytes input = content(1000, 42);
-    if (decoding) {
-        observation unusable;
-        const bytes own = ownencoding(c, unusable);
-        if (own.empty())
-            return unusable;
-        input = recosted(own, {most.memorykib, most.passes, standard.lanes});
-    }
+    observation unusable;
+    const bytes own = ownencoding(c, unusable);
+    if (own.empty())
+        return unusable;
     progressrecord record;
-    record.cancelwhen = [&record, decoding](uint64_t done, uint64_t) {
-        return record.calls.size() == 1 && (decoding || done == 0);
-    };
-    const callresult result = invoke(c, op, input, record.callback());
+    record.cancelwhen = [&record](uint64_t, uint64_t) { return record.calls.size() == 1; };
+    const callresult result =
+        invoke(c, decode, recosted(own, {most.memorykib, most.passes, standard.lanes}), record.callback());
     const auto asked =
         std::find_if(record.calls.begin(), record.calls.end(), [](auto &call) { return call.cancelled; });
-    if (asked == record.calls.end() && result.rc == (decoding ? QV_INVALID_PASSWORD : QV_SUCCESS))
+    if (asked == record.calls.end() && result.rc == QV_INVALID_PASSWORD)
         return {"", "", "the key was derived before a second report"};
     if (asked != record.calls.end() && asked->done != 0)
         return {"the second report, while the key is derived, has done " + std::to_string(asked->done), "",
@@ -283,18 +278,9 @@ void addkdfcases(std::vector<testcase> &table)
         add("limits", "past each limit refused",
             "13 with no report past the first and no output at every value",
             [decode, toomuch](context &c) { return refused(c, decode, toomuch); }, {"kdf.limits"});
-    }
-    // The memory pair's cancels are those at each of its reports.
-    for (const operationrow &row : operations()) {
-        const entrypoint op = row.op;
-        if (qv::infoof(op).family == qv::family::memory || qv::infoof(op).direction == qv::direction::remove)
-            continue;
-        table.push_back({"kdf.cancel." + row.id, "key derivation, cancelled in it, " + row.label,
-                         "1223, stopped at the cancel", row.needs, decodes(op) ? formatdesign : "",
-                         [op](context &c) { return cancelled(c, op); },
-                         decodes(op)
-                             ? std::vector<std::string_view>{"cancel.kdf", "cancel.stops", "progress.kdfzero"}
-                             : std::vector<std::string_view>{"cancel.kdf", "cancel.stops"}});
+        add("cancel", "cancelled while the key is derived", "1223, stopped at the cancel",
+            [decode](context &c) { return cancelled(c, decode); },
+            {"cancel.kdf", "cancel.stops", "progress.kdfzero"});
     }
 }
 
