@@ -5,6 +5,11 @@ add_library(testbench_common INTERFACE)
 # newer compiler's new warning must not break the build of someone who only
 # wants to use the program.
 target_compile_options(testbench_common INTERFACE -Wall -Wextra $<$<BOOL:${TESTBENCH_WERROR}>:-Werror>)
+# Except one: a switch that misses an enumerator. The switches over the
+# entry points, their families and directions have no default, so that one
+# added to library/qorvexentrypoints.h stops the build at each place that
+# must handle it, and names it.
+target_compile_options(testbench_common INTERFACE -Werror=switch)
 target_compile_definitions(testbench_common INTERFACE QT_NO_CAST_FROM_ASCII QT_NO_CONTEXTLESS_CONNECT)
 
 if(TESTBENCH_SANITIZE)

@@ -70,7 +70,9 @@ function(testbench_linux_package)
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps COMPONENT console)
     install(FILES ${resources}/icons/testbench.svg
       DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT console)
-    testbench_gzip(${files}/testbench.1 ${generated}/testbench.1.gz)
+    # Its version and its sample of --version name this build's.
+    configure_file(${files}/testbench.1.in ${generated}/testbench.1 @ONLY)
+    testbench_gzip(${generated}/testbench.1 ${generated}/testbench.1.gz)
     install(FILES ${generated}/testbench.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT console)
   endif()
 
@@ -79,7 +81,7 @@ function(testbench_linux_package)
   set(CPACK_PACKAGE_NAME testbench)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
   set(CPACK_PACKAGE_VENDOR "the testbench developers")
-  set(CPACK_PACKAGE_CONTACT "testbench maintainers <maintainers@testbench.invalid>")
+  set(CPACK_PACKAGE_CONTACT ${TESTBENCH_CONTACT})
   set(CPACK_PACKAGING_INSTALL_PREFIX ${CMAKE_INSTALL_PREFIX})
   set(CPACK_STRIP_FILES ON)
   set(CPACK_COMPONENTS_ALL console development)
@@ -103,7 +105,7 @@ function(testbench_linux_package)
   # default.
   set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_NAME} built using CMake")
   set(CPACK_DEBIAN_CONSOLE_DESCRIPTION "Test console for the Qorvex file-encryption library
-A window that drives each of the seven functions of the Qorvex
+A window that drives each of the functions of the Qorvex
 password-based file-encryption library by hand, with progress,
 cancellation, the result code, the time taken and the throughput.
 The package holds the stand-in library libqorvex.so.1 as well.")
@@ -131,6 +133,8 @@ The header qorvex.h, the link name of libqorvex.so.1, a pkg-config file
     install(FILES ${files}/copyright ${generated}/${package}/changelog.gz
       DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
   endforeach()
+  # The man page points to it.
+  install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT console)
 
   include(CPack)
 endfunction()

@@ -21,6 +21,20 @@ elseif(WIN32)
   set(TESTBENCH_WINERUN ${CMAKE_COMMAND} -P ${PROJECT_SOURCE_DIR}/tests/windows/nativerun.cmake)
 endif()
 
+# A program's text in a terminal of a given width (tests/console/columns.sh):
+#   ${TESTBENCH_COLUMNS} <columns> <sentence> ${TESTBENCH_COLUMNS_PROGRAM} <program> [argument...]
+# under wine in a console of a prefix and server of its own (the program
+# then runs through wine); empty where there is no terminal to make, on
+# Windows itself.
+if(NOT WIN32 OR CMAKE_CROSSCOMPILING)
+  set(TESTBENCH_COLUMNS bash ${PROJECT_SOURCE_DIR}/tests/console/columns.sh)
+endif()
+if(WIN32 AND CMAKE_CROSSCOMPILING)
+  set(TESTBENCH_COLUMNS bash ${PROJECT_SOURCE_DIR}/tests/windows/inconsole.sh ${CMAKE_CROSSCOMPILING_EMULATOR}
+      ${TESTBENCH_COLUMNS})
+  set(TESTBENCH_COLUMNS_PROGRAM ${CMAKE_CROSSCOMPILING_EMULATOR})
+endif()
+
 function(testbench_test test target)
   cmake_parse_arguments(PARSE_ARGV 2 arg "" "FRAMEWORK;PLATFORM" "ENVIRONMENT;PROPERTIES")
   set(environment ${arg_ENVIRONMENT})

@@ -2,7 +2,7 @@
 # The version block of a Windows binary of the project: the project's name
 # and version, its makers and licence, and what the file is.
 set(TESTBENCH_COMPANY "The testbench developers")
-set(TESTBENCH_COPYRIGHT "Copyright (C) 2026 the testbench developers. GPL-3.0-or-later: see LICENSE.")
+set(TESTBENCH_COPYRIGHT "Copyright (C) 2026 the testbench developers. GPL-3.0-or-later: see LICENSE.txt.")
 
 # Writes <file name>.version.rc into the current binary folder; a target
 # given with TARGET gets it among its sources, otherwise an .rc that the

@@ -9,7 +9,9 @@ set(TESTBENCH_QT_DLLS
   $<TARGET_FILE:Qt6::Core> $<TARGET_FILE:Qt6::Gui> $<TARGET_FILE:Qt6::Widgets>
   $<TARGET_FILE:Qt6::PrintSupport> $<TARGET_FILE:QScintilla::QScintilla>)
 
-set(TESTBENCH_RUNTIME_DLLS)
+# Empty, not unset: unset, the cached list of the last run would show through
+# and grow on every configure.
+set(TESTBENCH_RUNTIME_DLLS "")
 foreach(dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${dll}
                   OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -3,6 +3,7 @@
 #include "names.h"
 #include "starttext.h"
 
+#include "Test1controls.h"
 #include "Test1state.h"
 #include "cancelkey.h"
 #include "convert.h"
@@ -82,14 +83,11 @@ TForm1::TForm1(QWidget *parent) : QWidget(parent)
 
     // Every handler through the error report: nothing may unwind through Qt.
     using errorreport::slot;
-    connect(Button1, &QPushButton::clicked, this, slot(this, &TForm1::Button1Click));
-    connect(Button2, &QPushButton::clicked, this, slot(this, &TForm1::Button2Click));
+    for (const qv::entrypointinfo &info : qv::entrypoints) {
+        const operationcontrols controls = controlsof(*this, info.which);
+        connect(controls.button, &QPushButton::clicked, this, slot(this, controls.handler));
+    }
     connect(Button3, &QPushButton::clicked, this, slot(this, &TForm1::Button3Click));
-    connect(Button4, &QPushButton::clicked, this, slot(this, &TForm1::Button4Click));
-    connect(Button5, &QPushButton::clicked, this, slot(this, &TForm1::Button5Click));
-    connect(Button6, &QPushButton::clicked, this, slot(this, &TForm1::Button6Click));
-    connect(Button7, &QPushButton::clicked, this, slot(this, &TForm1::Button7Click));
-    connect(Button8, &QPushButton::clicked, this, slot(this, &TForm1::Button8Click));
     connect(Button9, &QPushButton::clicked, this, slot(this, &TForm1::Button9Click));
     connect(Button10, &QPushButton::clicked, this, slot(this, &TForm1::Button10Click));
     connect(CheckBox1, &QCheckBox::toggled, this, slot(this, &TForm1::CheckBox1Change));

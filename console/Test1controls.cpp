@@ -14,16 +14,45 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+operationcontrols controlsof(const TForm1 &form, qv::entrypoint which)
+{
+    using enum enablerule;
+    using enum qv::entrypoint;
+    const std::vector<QWidget *> fileinputs{form.Edit1, form.Edit3, form.Edit4, form.Button9};
+    switch (which) {
+    case encodefile_qv:
+        return {form.Button1, &TForm1::Button1Click, edit1file, fileinputs};
+    case decodefile_qv:
+        return {form.Button4, &TForm1::Button4Click, edit3encoded, fileinputs};
+    case deletefile_qv:
+        return {form.Button2, &TForm1::Button2Click, edit2file, {form.Edit2, form.Button10}};
+    case encodeStream_qv:
+        return {form.Button5, &TForm1::Button5Click, memo1text, {}};
+    case decodeStream_qv:
+        return {form.Button6, &TForm1::Button6Click, decodeinputs, {}};
+    case encodeMemory_qv:
+        return {form.Button7, &TForm1::Button7Click, memo1text, {}};
+    case decodeMemory_qv:
+        return {form.Button8, &TForm1::Button8Click, decodeinputs, {}};
+    }
+    return {};
+}
+
 std::vector<controlrule> controlrules(const TForm1 &form)
 {
     using enum enablerule;
-    return {
-        {form.CheckBox1, always},     {form.Edit1, always},         {form.Button9, always},
-        {form.Edit3, always},         {form.Button1, edit1file},    {form.Edit4, always},
-        {form.Button4, edit3encoded}, {form.Edit2, always},         {form.Button10, always},
-        {form.Button2, edit2file},    {form.Button5, memo1text},    {form.Button6, decodeinputs},
-        {form.Button7, memo1text},    {form.Button8, decodeinputs}, {form.Button3, callbackon},
+    // The inputs and the choosers in the design's order, each entry point's
+    // button in the list's, and Cancel last.
+    std::vector<controlrule> rules{
+        {form.CheckBox1, always}, {form.Edit1, always}, {form.Button9, always},  {form.Edit3, always},
+        {form.Edit4, always},     {form.Edit2, always}, {form.Button10, always},
     };
+    for (const qv::entrypointinfo &info : qv::entrypoints) {
+        const operationcontrols controls = controlsof(form, info.which);
+        rules.push_back({controls.button, controls.rule});
+    }
+    rules.push_back({form.Button3, callbackon});
+    return rules;
 }
 
 bool TForm1::enabledby(enablerule rule)

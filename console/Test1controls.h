@@ -4,8 +4,11 @@
 // locks them in the same order, all but the one whose rule is the callback.
 #pragma once
 
+#include "qorvexentrypoints.h"
+
 #include <vector>
 
+class QPushButton;
 class QWidget;
 class TForm1;
 
@@ -33,3 +36,19 @@ struct controlrule
 };
 
 std::vector<controlrule> controlrules(const TForm1 &form);
+
+// What the window gives one entry point of the list: the button that starts
+// it, its handler, the rule that enables the button, and the inputs that
+// focus stays among around it, with the buttons of the same family that share
+// them.
+struct operationcontrols
+{
+    QPushButton *button;
+    void (TForm1::*handler)();
+    enablerule rule;
+    std::vector<QWidget *> inputs;
+};
+
+// A switch over the list with no default: an entry point added to
+// qorvexentrypoints.h does not compile until it has its row here.
+operationcontrols controlsof(const TForm1 &form, qv::entrypoint which);

@@ -12,17 +12,30 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <algorithm>
-#include <array>
-#include <initializer_list>
+#include <vector>
 
 namespace {
 
 // The controls that serve one operation's inputs; focus stays among them.
-using focusgroup = std::initializer_list<QWidget *>;
+using focusgroup = std::vector<QWidget *>;
 
-bool contains(focusgroup group, const QWidget *control)
+bool contains(const focusgroup &group, const QWidget *control)
 {
     return std::find(group.begin(), group.end(), control) != group.end();
+}
+
+// The inputs of which's operation and the buttons of its family that share
+// them.
+focusgroup groupof(const TForm1 &form, const qv::entrypointinfo &which)
+{
+    const operationcontrols controls = controlsof(form, which.which);
+    focusgroup group = controls.inputs;
+    for (const qv::entrypointinfo &other : qv::entrypoints) {
+        const operationcontrols others = controlsof(form, other.which);
+        if (other.family == which.family && others.inputs == controls.inputs)
+            group.push_back(others.button);
+    }
+    return group;
 }
 
 // Whether control or something inside it (the password's eye) has focus.
@@ -47,14 +60,11 @@ void TForm1::returnfocus(QWidget *starter)
     // it stays.
     if (QWidget *focused = focusWidget(); focused && focused != this)
         return;
-    const focusgroup files{Edit1, Edit3, Edit4, Button1, Button4, Button9};
-    const focusgroup deletion{Edit2, Button2, Button10};
-    const focusgroup streams{Button5, Button6};
-    const focusgroup memory{Button7, Button8};
     QWidget *target = starter;
     // The next enabled control of its group in the tab order, round to the
     // starter again.
-    for (focusgroup group : {files, deletion, streams, memory}) {
+    for (const qv::entrypointinfo &info : qv::entrypoints) {
+        const focusgroup group = groupof(*this, info);
         if (!contains(group, starter))
             continue;
         for (QWidget *next = starter; !target->isEnabled() && next->nextInFocusChain() != starter;) {

@@ -15,7 +15,6 @@
 // of its family as the closing.
 #pragma once
 
-#include "platform.h"
 #include "qorvex.h"
 
 #include <QString>
@@ -45,7 +44,9 @@ template <class Body, class Closing> void runprotected(Body &&body, Closing &&cl
 // failed before the library call returned, cancelledcode in place of the
 // library's when the user asked to cancel.
 inline constexpr int32_t nocode = -1;
-inline constexpr int32_t cancelledcode = static_cast<int32_t>(platform::cancelledcode);
+// 240 is Windows' code for a cancelled session, which the system's message
+// table explains.
+inline constexpr int32_t cancelledcode = 240;
 
 // The call was stopped by the user: a cancel was requested and the library
 // did not return 0. A call that returned 0 did all of its work, however late

@@ -79,6 +79,28 @@ QString unreadbyqt(const QStringList &arguments)
     return {};
 }
 
+// Qt lays out the options of its help for 79 columns, whatever the
+// console, and leaves the description as it is: broken at blanks to match,
+// so that the help fits a console of 80.
+constexpr qsizetype helpcolumns = 79;
+
+QString wrapped(const QString &text)
+{
+    QStringList lines;
+    for (const QString &paragraph : text.split(u'\n')) {
+        QString line;
+        for (const QString &word : paragraph.split(u' ', Qt::SkipEmptyParts)) {
+            if (!line.isEmpty() && line.size() + 1 + word.size() > helpcolumns) {
+                lines.append(line);
+                line.clear();
+            }
+            line += (line.isEmpty() ? QString() : u" "_s) + word;
+        }
+        lines.append(line);
+    }
+    return lines.join(u'\n');
+}
+
 void show(const QString &text, bool error)
 {
     platform::showtext(text.toStdString(), error, QCoreApplication::applicationName().toStdString());
@@ -124,10 +146,10 @@ int handle(int argc, char *argv[])
     QCommandLineParser parser;
     // Qt's own are single-dash words (-style); "-hv" is not two options.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.setApplicationDescription(QCoreApplication::translate(
-        "commandline", "Drives the seven functions of the qorvex library by hand.\n"
-                       "Qt's standard options (-style, -platform, -reverse, ...) "
-                       "are taken as every Qt program takes them."));
+    parser.setApplicationDescription(wrapped(
+        QCoreApplication::translate("commandline", "Drives the functions of the qorvex library by hand.\n"
+                                                   "Qt's standard options (-style, -platform, -reverse, ...) "
+                                                   "are taken as every Qt program takes them.")));
     // Own options rather than addHelpOption(): that one offers --help-all,
     // which lists Qt's options in a form (--style) of the parser's own.
     const QCommandLineOption help({u"h"_s, u"help"_s},

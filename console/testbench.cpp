@@ -7,6 +7,7 @@
 #include "commandline.h"
 #include "fontwarnings.h"
 #include "glyphwarmup.h"
+#include "identity.h"
 #include "memo.h"
 #include "preloadfonts.h"
 #include "showprobe.h"
@@ -18,12 +19,9 @@
 #include <QApplication>
 #include <Qsci/qsciscintilla.h>
 
-using namespace Qt::Literals::StringLiterals;
-
 int main(int argc, char *argv[])
 {
-    QApplication::setApplicationName(u"testbench"_s);
-    QApplication::setApplicationVersion(QStringLiteral(TESTBENCH_VERSION));
+    identity::apply();
     if (const int code = commandline::handle(argc, argv); code != commandline::startwindow)
         return code;
 

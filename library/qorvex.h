@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 /*
- * qorvex.h - the seven entry points of the Qorvex file-encryption library.
+ * qorvex.h - the entry points of the Qorvex file-encryption library.
  *
  * Both the library and the test console compile against this header. Every
  * call is synchronous, runs on the calling thread and returns a result code

@@ -95,6 +95,16 @@ constexpr const entrypointinfo &infoof(entrypoint which)
     return entrypoints.at(static_cast<std::size_t>(which));
 }
 
+// Every entry point has the shape of its family and direction: a missing
+// one is named here, as an undeclared QORVEX_SHAPE_family_direction.
+#define QORVEX_SHAPED(...) true
+#define QORVEX_SHAPECHECK(name, family, direction)                                                           \
+    static_assert(QORVEX_SHAPE(QORVEX_SHAPED, name, family, direction),                                      \
+                  "define QORVEX_SHAPE_" #family "_" #direction " in qorvexentrypoints.h");
+QORVEX_ENTRYPOINTS(QORVEX_SHAPECHECK)
+#undef QORVEX_SHAPECHECK
+#undef QORVEX_SHAPED
+
 } // namespace qv
 #endif
 

@@ -46,10 +46,6 @@ int64_t tickcount();
 // break; empty when the system has none.
 std::string systemmessage(uint32_t code);
 
-// The system error code the console shows for a call the user cancelled,
-// whatever the library returned.
-inline constexpr uint32_t cancelledcode = 240;
-
 // Path rules of this system: which characters end a folder part, and the
 // one that joins a folder to a name.
 bool ispathseparator(char c);

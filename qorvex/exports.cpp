@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The seven C entry points: null checks, the password in UTF-8, and no
+// The C entry points: null checks, the password in UTF-8, and no
 // exception across the boundary.
 #include "codec.h"
 #include "crypto.h"

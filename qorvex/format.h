@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The encoded form, the same for files and streams:
+// The encoded form, the same for files and streams. docs/format.md is its
+// full description, for qvcheck and a build's developers, with worked
+// examples that tst_format checks against the vectors: change both at once.
+//
 //
 //   offset  length  content
 //   0       90      QV_FILEHEADER

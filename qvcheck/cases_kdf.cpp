@@ -5,18 +5,9 @@
 // inputs are the library's own encodings with their cost changed and their
 // header's checksum, which has no key, computed again.
 #include "operations.h"
+#include "seal.h"
 
 #include <algorithm>
-#include <array>
-#include <cstring>
-
-#if defined(_WIN32)
-#include <windows.h>
-
-#include <bcrypt.h>
-#else
-#include <nettle/sha2.h>
-#endif
 
 namespace qvcheck {
 
@@ -24,51 +15,8 @@ namespace {
 
 using qv::entrypoint;
 
-// Where the stand-in's format keeps the cost and the checksum
-// (qorvex/format.h): three 32-bit little-endian fields, and SHA-256 of
-// every byte before the checksum.
-constexpr size_t memoryfield = 102, passesfield = 106, lanesfield = 110;
-constexpr size_t checksumat = 314, checksumlength = 32;
+// Where the stand-in's format keeps the cost and the checksum (seal.h).
 const char *formatdesign = "where the stand-in's format keeps the Argon2id cost and the checksum";
-
-// Not libgcrypt: the build under test may use it, and would share its one
-// state in the process with qvcheck's use.
-std::array<uint8_t, checksumlength> sha256(const uint8_t *data, size_t length)
-{
-    std::array<uint8_t, checksumlength> digest{};
-#if defined(_WIN32)
-    BCRYPT_ALG_HANDLE algorithm = nullptr;
-    BCRYPT_HASH_HANDLE hash = nullptr;
-    if (BCryptOpenAlgorithmProvider(&algorithm, BCRYPT_SHA256_ALGORITHM, nullptr, 0) == 0) {
-        if (BCryptCreateHash(algorithm, &hash, nullptr, 0, nullptr, 0, 0) == 0) {
-            BCryptHashData(hash, const_cast<PUCHAR>(data), ULONG(length), 0);
-            BCryptFinishHash(hash, digest.data(), ULONG(digest.size()), 0);
-            BCryptDestroyHash(hash);
-        }
-        BCryptCloseAlgorithmProvider(algorithm, 0);
-    }
-#else
-    sha256_ctx context;
-    sha256_init(&context);
-    sha256_update(&context, length, data);
-    sha256_digest(&context, digest.size(), digest.data());
-#endif
-    return digest;
-}
-
-uint32_t field(const bytes &encoded, size_t at)
-{
-    return uint32_t(encoded[at]) | uint32_t(encoded[at + 1]) << 8 | uint32_t(encoded[at + 2]) << 16 |
-           uint32_t(encoded[at + 3]) << 24;
-}
-
-bool sealed(const bytes &encoded)
-{
-    if (encoded.size() < QV_MINIMUM_ENCODED_SIZE)
-        return false;
-    const auto digest = sha256(encoded.data(), checksumat);
-    return std::equal(digest.begin(), digest.end(), encoded.begin() + checksumat);
-}
 
 struct cost
 {
@@ -82,18 +30,17 @@ struct cost
 // derives the new one and answers QV_INVALID_PASSWORD.
 bytes recosted(bytes encoded, const cost &k)
 {
-    for (const auto &[at, value] : {std::pair{memoryfield, k.memorykib}, std::pair{passesfield, k.passes},
-                                    std::pair{lanesfield, k.lanes}})
-        for (size_t i = 0; i < 4; ++i)
-            encoded[at + i] = uint8_t(value >> (8 * i));
-    const auto digest = sha256(encoded.data(), checksumat);
-    std::copy(digest.begin(), digest.end(), encoded.begin() + checksumat);
+    format::put32(encoded, format::memory.offset, k.memorykib);
+    format::put32(encoded, format::passes.offset, k.passes);
+    format::put32(encoded, format::lanes.offset, k.lanes);
+    format::reseal(encoded);
     return encoded;
 }
 
 cost costof(const bytes &encoded)
 {
-    return {field(encoded, memoryfield), field(encoded, passesfield), field(encoded, lanesfield)};
+    return {format::get32(encoded, format::memory.offset), format::get32(encoded, format::passes.offset),
+            format::get32(encoded, format::lanes.offset)};
 }
 
 bool operator==(const cost &a, const cost &b)
@@ -115,7 +62,7 @@ observation written(context &c, entrypoint encode)
     const callresult made = invoke(c, encode, {}, nullptr);
     const bytes encoded =
         qv::infoof(encode).family == qv::family::file ? readfile(c.file("destination")) : made.output;
-    if (made.rc == QV_SUCCESS && !sealed(encoded))
+    if (made.rc == QV_SUCCESS && !format::sealed(encoded))
         return {"", "", otherformat};
     if (made.rc != QV_SUCCESS)
         return {code(made.rc), "", ""};
@@ -132,9 +79,9 @@ bytes ownencoding(context &c, observation &unusable)
     const callresult made = invoke(c, entrypoint::encodeStream_qv, content(1000, 41), nullptr);
     if (made.rc != QV_SUCCESS)
         unusable.got = "encodeStream_qv gave " + code(made.rc) + " making the input";
-    else if (!sealed(made.output))
+    else if (!format::sealed(made.output))
         unusable.skipped = otherformat;
-    return made.rc == QV_SUCCESS && sealed(made.output) ? made.output : bytes{};
+    return made.rc == QV_SUCCESS && format::sealed(made.output) ? made.output : bytes{};
 }
 
 const char *acceptedall = "86 at each value, or 0 at the encoding's own cost";

@@ -4,6 +4,7 @@
 #include "console.h"
 #include "platform.h"
 #include "runner.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -179,11 +180,10 @@ size_t crossreading(comparison &cmp, std::string &report, size_t &count)
             r.outcome[way] = crossread(cmp, r, way);
 
     size_t failed = 0;
-    std::string table =
-        "Cross-reading                NEW reads what OLD wrote     OLD reads what NEW wrote\n";
+    std::string table = "Cross-reading                NEW reads what OLD wrote  OLD reads what NEW wrote\n";
     for (const crossrow &r : rows) {
         const std::string what = std::string(familyname(r.family)) + ", " + r.size.label;
-        table += "  " + padded(what, 27) + padded(r.outcome[0], 29) + r.outcome[1] + "\n";
+        table += "  " + padded(what, 27) + padded(r.outcome[0], 26) + r.outcome[1] + "\n";
         for (int way = 0; way < 2; ++way) {
             junitcase j{
                 std::string("crossread.") + familyname(r.family) + "." + r.size.id +
@@ -269,7 +269,7 @@ size_t behaviour(comparison &cmp, const std::vector<testcase> &table, size_t &co
         text += ", " + std::to_string(alike) + " fail alike (" + alikeids + ")";
     if (undecided > 0)
         text += ", " + std::to_string(undecided) + " skipped on one or both";
-    write(stdout, text + "\n\n");
+    write(stdout, wrapped(text, terminalcolumns()) + "\n\n");
     count = table.size();
     return differ;
 }
@@ -327,10 +327,11 @@ size_t speed(comparison &cmp, size_t &rowcount)
     std::snprintf(
         heading, sizeof heading,
         "Speed: the median of %u runs of each build, taken in turns; NEW/OLD is NEW's speed over "
-        "OLD's,\nthe median of the pairs of runs, with the lowest and the highest. SLOWER: below %.2f, "
-        "and NEW\nthe slower one in %zu of the %u pairs at least\n",
+        "OLD's, the median of the pairs of runs, with the lowest and the highest. SLOWER: below %.2f, "
+        "and NEW the slower one in %zu of the %u pairs at least\n",
         cmp.s.runs, cmp.s.slowerthan, pairsneeded(cmp.s.runs), cmp.s.runs);
-    write(stdout, std::string(heading) + "                              OLD            NEW    NEW/OLD\n");
+    write(stdout,
+          wrapped(heading, textcolumns()) + "                              OLD            NEW    NEW/OLD\n");
     size_t slower = 0;
     rowcount = 0;
     for (const size_t mebibytes : speedsizes(largest))
@@ -404,7 +405,7 @@ size_t speed(comparison &cmp, size_t &rowcount)
                 text += line + "\n";
                 cmp.junit.push_back(std::move(j));
             }
-            write(stdout, text);
+            write(stdout, wrapped(text, terminalcolumns()));
         }
     return slower;
 }
@@ -442,19 +443,6 @@ bool writejunit(const std::filesystem::path &file, const comparison &cmp)
     return bool(out.flush());
 }
 
-// Two different files that the loader took for one would compare a build
-// with itself.
-bool loadedapart(const build &a, const build &b)
-{
-    std::error_code ignored;
-    if (std::filesystem::equivalent(a.path, b.path, ignored))
-        return true;
-    const entrypoints &x = a.lib->functions(), &y = b.lib->functions();
-#define QVCHECK_SAME(name, ...) || (x.name && x.name == y.name)
-    return !(false QORVEX_ENTRYPOINTS(QVCHECK_SAME));
-#undef QVCHECK_SAME
-}
-
 } // namespace
 
 int compare(const settings &s, const std::vector<testcase> &behaviourtable,
@@ -462,22 +450,22 @@ int compare(const settings &s, const std::vector<testcase> &behaviourtable,
 {
     comparison cmp{s, scratch, {{"OLD", *s.compareold, nullptr}, {"NEW", s.library, nullptr}}, 0, {}};
     std::string heading = "qvcheck --compare\n";
+    // Each build loads in children of its own, never both in one process:
+    // two files of one name cannot be taken for one library.
     for (build &b : cmp.builds) {
-        std::string error;
-        std::unique_ptr<sys::loadedlibrary> loaded = sys::loadlibrary(b.path, error);
-        if (!loaded) {
-            std::fprintf(stderr, "qvcheck: cannot load %s: %s\n", utf8(b.path).c_str(), error.c_str());
+        settings child = s;
+        child.library = b.path;
+        probe found = probelibrary(b.path, s.caseseconds, tablearguments(child));
+        if (!found.failure.empty()) {
+            std::fprintf(stderr, "qvcheck: %s: %s\n%s", b.role, found.failure.c_str(),
+                         outputshown("what it wrote while loading", found.output).c_str());
             return 2;
         }
-        b.lib = std::make_unique<library>(std::move(loaded));
+        b.lib = std::move(found.lib);
         heading += std::string("  ") + b.role + "  " + utf8(b.path) + "\n";
         for (std::string_view name : entrypointnames())
             if (!b.lib->has(name))
                 heading += std::string("  missing in ") + b.role + ": " + std::string(name) + "\n";
-    }
-    if (!loadedapart(cmp.builds[0], cmp.builds[1])) {
-        std::fprintf(stderr, "qvcheck: OLD and NEW load as one library: give the builds other names\n");
-        return 2;
     }
     std::error_code ignored;
     std::filesystem::create_directories(scratch / "exchange", ignored);
@@ -485,7 +473,7 @@ int compare(const settings &s, const std::vector<testcase> &behaviourtable,
     std::string crossreport;
     size_t crossreads = 0;
     const size_t unread = crossreading(cmp, crossreport, crossreads);
-    write(stdout, heading + crossreport + "\n");
+    write(stdout, wrapped(heading + crossreport, terminalcolumns()) + "\n");
     size_t cases = 0;
     const size_t differ = behaviour(cmp, behaviourtable, cases);
     size_t rows = 0;
@@ -496,7 +484,7 @@ int compare(const settings &s, const std::vector<testcase> &behaviourtable,
         summary, sizeof summary,
         "\n%zu of %zu cross-reads failed, %zu of %zu cases differ, %zu of %zu timings slower than %.2f\n",
         unread, crossreads, differ, cases, slower, rows, s.slowerthan);
-    write(stdout, summary);
+    write(stdout, wrapped(summary, terminalcolumns()));
     if (s.junit && !writejunit(*s.junit, cmp)) {
         std::fprintf(stderr, "qvcheck: cannot write %s\n", utf8(*s.junit).c_str());
         return 2;
@@ -508,14 +496,13 @@ int answercomparetask(const settings &s)
 {
     sys::becomechild();
     std::string error;
-    std::unique_ptr<sys::loadedlibrary> loaded = sys::loadlibrary(s.library, error);
-    if (!loaded) {
+    const std::unique_ptr<library> lib = library::loadhere(s.library, error);
+    if (!lib) {
         sys::answer("error: cannot load the library: " + error);
         return 0;
     }
-    const library lib(std::move(loaded));
     const std::optional<comparetask> t = comparetask::parse(s.comparetask);
-    context c(lib.functions(), s.password);
+    context c(lib->functions(), s.password);
     c.folder = s.casefolder;
     try {
         sys::answer(t ? runtask(c, *t) : "error: no task " + s.comparetask);

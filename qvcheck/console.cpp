@@ -74,13 +74,19 @@ size_t terminalcolumns()
 #ifdef _WIN32
     CONSOLE_SCREEN_BUFFER_INFO screen;
     if (const HANDLE console = consoleof(stdout); console && GetConsoleScreenBufferInfo(console, &screen))
-        return size_t(screen.srWindow.Right - screen.srWindow.Left + 1);
+        return size_t(std::max(screen.srWindow.Right - screen.srWindow.Left, 1));
 #else
     winsize size{};
-    if (isatty(STDOUT_FILENO) == 1 && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0)
-        return size.ws_col;
+    if (isatty(STDOUT_FILENO) == 1 && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size_t(std::max(size.ws_col - 1, 1));
 #endif
     return 0;
+}
+
+size_t textcolumns()
+{
+    const size_t columns = terminalcolumns();
+    return columns > 0 ? columns : 79;
 }
 
 } // namespace qvcheck

@@ -22,8 +22,13 @@ void write(std::FILE *out, std::string_view utf8);
 // printf into out, through write.
 void print(std::FILE *out, const char *format, ...) QVCHECK_PRINTF;
 
-// The columns of the terminal that standard output shows on; 0 for a file
-// or a pipe.
+// The columns a line may fill on the terminal that standard output shows
+// on: all but its last, as a Windows console moves to the next line once
+// the last is written and the line's end then adds an empty one; 0 for a
+// file or a pipe.
 size_t terminalcolumns();
+// The width of free text such as the usage: the terminal's, or for a file
+// or a pipe that of an 80-column console, where it may be shown later.
+size_t textcolumns();
 
 } // namespace qvcheck

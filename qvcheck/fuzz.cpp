@@ -6,7 +6,9 @@
 #include "fuzzinputs.h"
 #include "platform.h"
 #include "report.h"
+#include "seal.h"
 #include "system.h"
+#include "text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <thread>
 
 namespace qvcheck {
 
@@ -266,6 +269,10 @@ public:
             seeds.push_back(std::move(s));
         }
         seen.fields = fieldsof(seeds);
+        seen.resealing =
+            std::any_of(seeds.begin(), seeds.end(), [](const sample &s) { return s.to != target::memory; }) &&
+            std::all_of(seeds.begin(), seeds.end(),
+                        [](const sample &s) { return s.to == target::memory || format::sealed(s.data); });
         std::error_code ignored;
         std::filesystem::remove_all(folder, ignored);
         return seeds.empty() ? "the library has no encoder to start from" : "";
@@ -281,43 +288,71 @@ public:
                            [&](const sample &s) { return s.to == input.to && s.data == input.data; });
     }
 
-    // The verdict of every input, run in children a batch at a time.
-    std::vector<std::string> run(const std::vector<sample> &inputs)
+    // The verdict of every input of the batches, in their order, each batch
+    // in a child of its own, as many at once as the jobs. A batch's
+    // verdicts rest on its inputs alone, not on what runs beside it.
+    std::vector<std::string> run(const std::vector<std::vector<sample>> &batches)
     {
-        std::vector<std::string> verdicts = runtogether(inputs);
-        if (verdicts.size() == inputs.size())
-            return verdicts;
-        // A crash or a hang: each input alone, to find which.
-        const std::string together = verdicts.front();
-        verdicts.clear();
-        for (const sample &input : inputs) {
-            const std::vector<std::string> alone = runtogether({input});
-            verdicts.push_back(alone.size() == 1 ? alone.front() : together);
+        std::vector<std::vector<std::string>> verdicts = runtogether(batches);
+        // A crash or a hang: each input of that batch alone, to find which.
+        std::vector<std::vector<sample>> alone;
+        for (size_t b = 0; b < batches.size(); ++b)
+            if (verdicts[b].size() != batches[b].size())
+                for (const sample &input : batches[b])
+                    alone.push_back({input});
+        const std::vector<std::vector<std::string>> again = runtogether(alone);
+        std::vector<std::string> all;
+        for (size_t b = 0, next = 0; b < batches.size(); ++b) {
+            if (verdicts[b].size() == batches[b].size()) {
+                all.insert(all.end(), verdicts[b].begin(), verdicts[b].end());
+                continue;
+            }
+            for (size_t i = 0; i < batches[b].size(); ++i, ++next)
+                all.push_back(again[next].size() == 1 ? again[next].front() : verdicts[b].front());
+        }
+        return all;
+    }
+
+private:
+    // For each batch one verdict an input, or one text that says why its
+    // child did not answer; children of as many batches at once as the jobs.
+    std::vector<std::vector<std::string>> runtogether(const std::vector<std::vector<sample>> &batches)
+    {
+        std::vector<std::vector<std::string>> verdicts;
+        for (size_t first = 0; first < batches.size(); first += how.jobs) {
+            const size_t end = std::min<size_t>(batches.size(), first + how.jobs);
+            std::vector<std::filesystem::path> folders;
+            std::vector<sys::apartjob> jobs;
+            for (size_t b = first; b < end; ++b) {
+                const std::filesystem::path &folder =
+                    folders.emplace_back(how.scratch / ("batch" + std::to_string(++made)));
+                std::filesystem::create_directories(folder);
+                for (size_t i = 0; i < batches[b].size(); ++i)
+                    writefile(inputname(folder, i, batches[b][i].to), batches[b][i].data);
+                std::vector<std::string> arguments{fuzzbatchoption, utf8(folder)};
+                arguments.insert(arguments.end(), how.childarguments.begin(), how.childarguments.end());
+                jobs.push_back({[this, folder] { return runbatch(lib.functions(), how.password, folder); },
+                                std::move(arguments)});
+            }
+            const std::vector<sys::childend> ends = sys::runaparttogether(jobs, how.caseseconds);
+            for (size_t b = first; b < end; ++b) {
+                std::error_code ignored;
+                std::filesystem::remove_all(folders[b - first], ignored);
+                verdicts.push_back(answered(ends[b - first], batches[b].size()));
+            }
         }
         return verdicts;
     }
 
-private:
-    // One verdict an input, or one text that says why the child did not answer.
-    std::vector<std::string> runtogether(const std::vector<sample> &inputs)
+    static std::vector<std::string> answered(const sys::childend &end, size_t inputs)
     {
-        const std::filesystem::path folder = how.scratch / ("batch" + std::to_string(++batches));
-        std::filesystem::create_directories(folder);
-        for (size_t i = 0; i < inputs.size(); ++i)
-            writefile(inputname(folder, i, inputs[i].to), inputs[i].data);
-        std::vector<std::string> arguments{fuzzbatchoption, utf8(folder)};
-        arguments.insert(arguments.end(), how.childarguments.begin(), how.childarguments.end());
-        const sys::childend end = sys::runapart(
-            [&] { return runbatch(lib.functions(), how.password, folder); }, arguments, how.caseseconds);
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
         if (!end.answer)
             return {end.failure};
         std::vector<std::string> verdicts;
         for (size_t at = 0, next; (next = end.answer->find(separator, at)) != std::string::npos;
              at = next + 1)
             verdicts.push_back(end.answer->substr(at, next - at));
-        if (verdicts.size() != inputs.size())
+        if (verdicts.size() != inputs)
             return {"an unreadable answer from the child"};
         return verdicts;
     }
@@ -326,7 +361,7 @@ private:
     const fuzzsettings &how;
     structure seen;
     std::vector<sample> seeds;
-    size_t batches = 0;
+    size_t made = 0;
 };
 
 // The run's inputs one after another: the structural mutations in their
@@ -416,8 +451,11 @@ std::string budget(const fuzzsettings &how)
 int fuzz(const library &lib, const fuzzsettings &how)
 {
     const auto start = clock::now();
-    write(stdout, "fuzz " + budget(how) + ", seed " + std::to_string(how.seed) + " (--seed " +
-                      std::to_string(how.seed) + " repeats the run's inputs)\n");
+    write(stdout,
+          wrapped("fuzz " + budget(how) + ", seed " + std::to_string(how.seed) + " (--seed " +
+                      std::to_string(how.seed) + " repeats the run's inputs), " + std::to_string(how.jobs) +
+                      (how.jobs == 1 ? " child" : " children") + " at a time\n",
+                  terminalcolumns()));
     fuzzer f(lib, how);
     if (const std::string why = f.seed(); !why.empty()) {
         write(stdout, "cannot start: " + why + "\n");
@@ -431,29 +469,50 @@ int fuzz(const library &lib, const fuzzsettings &how)
                                                std::to_string(seen.tag) + "-byte tag) after " +
                                                std::to_string(seen.prefix) + " bytes"
                                          : "no record size seen";
-    write(stdout, "start: " + std::to_string(kinds[target::file]) + " file, " +
+    write(stdout,
+          wrapped("start: " + std::to_string(kinds[target::file]) + " file, " +
                       std::to_string(kinds[target::stream]) + " stream and " +
                       std::to_string(kinds[target::memory]) + " memory encodings in " + elapsed(start) +
-                      " s; " + layout + ", " + std::to_string(seen.fields.size()) + " fields\n");
+                      " s; " + layout + ", " + std::to_string(seen.fields.size()) + " fields\n",
+                  terminalcolumns()));
+    write(
+        stdout,
+        wrapped(seen.resealing
+                    ? "checksum: the library's encodings verify under the checksum of docs/format.md: header "
+                      "mutations are sealed again, to reach the decoder behind it\n"
+                    : "checksum: THE LIBRARY WRITES ANOTHER FORMAT: its encodings do not verify under the "
+                      "checksum of docs/format.md, so its mutations stay in front of the checksum\n",
+                terminalcolumns()));
 
     inputmaker maker(lib, f, how.seed);
     const uint64_t budgeted = how.inputs.value_or(UINT64_MAX);
     const auto deadline = how.seconds ? start + std::chrono::seconds(*how.seconds) : clock::time_point::max();
-    size_t tried = 0, failures = 0;
+    size_t tried = 0, failures = 0, checksummed = 0;
     std::map<target, size_t> perkind, failedkind;
     std::map<target, std::string> firstfailure;
     const auto fuzzstart = clock::now();
     auto lastshown = fuzzstart;
-    // One batch at least, however long the start took; the last one holds
-    // what is left of the count.
+    // One round of batches at least, however long the start took; the last
+    // one holds what is left of the count. The inputs are made and judged
+    // in one order, whatever the count of jobs.
     do {
+        std::vector<std::vector<sample>> batches;
+        for (uint64_t planned = tried; batches.size() < how.jobs && planned < budgeted;) {
+            std::vector<sample> &inputs = batches.emplace_back();
+            while (inputs.size() < std::min<uint64_t>(batchsize, budgeted - planned)) {
+                inputs.push_back(maker.next());
+                ++planned;
+            }
+        }
+        const std::vector<std::string> verdicts = f.run(batches);
         std::vector<sample> inputs;
-        while (inputs.size() < std::min<uint64_t>(batchsize, budgeted - tried))
-            inputs.push_back(maker.next());
-        const std::vector<std::string> verdicts = f.run(inputs);
+        for (const std::vector<sample> &batch : batches)
+            inputs.insert(inputs.end(), batch.begin(), batch.end());
         for (size_t i = 0; i < inputs.size(); ++i) {
             ++tried;
             ++perkind[inputs[i].to];
+            if (inputs[i].to != target::memory && format::sealed(inputs[i].data))
+                ++checksummed;
             if (verdicts[i].empty())
                 continue;
             ++failures;
@@ -468,12 +527,13 @@ int fuzz(const library &lib, const fuzzsettings &how)
             }
             if (how.showprogress)
                 write(stdout, "\r" + std::string(60, ' ') + "\r");
-            write(stdout, "fail  " + std::string(entrypointof(inputs[i].to)) + ": " + verdicts[i] +
-                              "\n      input " + std::to_string(tried) + " at " + elapsed(start) +
-                              " s: " + inputs[i].how + "\n      " +
-                              (saved.empty() ? std::string("could not be saved")
-                                             : "again: " + replaycommand(how, saved)) +
-                              "\n");
+            write(stdout, wrapped("fail  " + std::string(entrypointof(inputs[i].to)) + ": " + verdicts[i] +
+                                      "\n      input " + std::to_string(tried) + " at " + elapsed(start) +
+                                      " s: " + inputs[i].how + "\n      " +
+                                      (saved.empty() ? std::string("could not be saved")
+                                                     : "again: " + replaycommand(how, saved)) +
+                                      "\n",
+                                  terminalcolumns()));
         }
         if (how.showprogress && clock::now() - lastshown > std::chrono::seconds(1)) {
             lastshown = clock::now();
@@ -490,9 +550,13 @@ int fuzz(const library &lib, const fuzzsettings &how)
                   tried, seconds, seconds > 0 ? double(tried) / seconds : 0.0, perkind[target::file],
                   perkind[target::stream], perkind[target::memory], maker.structuraldone(),
                   maker.structuraltotal(), failures);
-    write(stdout, summary);
+    write(stdout, wrapped(summary, terminalcolumns()));
+    write(stdout, wrapped(std::to_string(checksummed) + " of " +
+                              std::to_string(perkind[target::file] + perkind[target::stream]) +
+                              " file and stream inputs passed the checksum\n",
+                          terminalcolumns()));
     if (failures > 0)
-        write(stdout, "failing inputs saved in " + utf8(how.findings) + "\n");
+        write(stdout, wrapped("failing inputs saved in " + utf8(how.findings) + "\n", terminalcolumns()));
     if (how.junit) {
         std::vector<testcase> decoders;
         for (const target to : {target::file, target::stream, target::memory})
@@ -539,10 +603,11 @@ int replay(const library &lib, const std::filesystem::path &input, const fuzzset
         return 2;
     }
     fuzzer f(lib, how);
-    const std::vector<std::string> verdict = f.run({sample{*to, readfile(input), name}});
+    const std::vector<std::string> verdict = f.run({{sample{*to, readfile(input), name}}});
     const std::string &what = verdict.front();
-    write(stdout, std::string(what.empty() ? "pass  " : "fail  ") + entrypointof(*to) + ": " +
-                      (what.empty() ? "refused as the header promises" : what) + "\n");
+    write(stdout, wrapped(std::string(what.empty() ? "pass  " : "fail  ") + entrypointof(*to) + ": " +
+                              (what.empty() ? "refused as the header promises" : what) + "\n",
+                          terminalcolumns()));
     return what.empty() ? 0 : 1;
 }
 
@@ -556,6 +621,7 @@ int runfuzz(const library &lib, const settings &s, const std::filesystem::path &
     how.findings = s.findings;
     how.password = s.password;
     how.caseseconds = s.caseseconds;
+    how.jobs = s.jobs > 0 ? s.jobs : std::max(1u, std::thread::hardware_concurrency());
     how.showprogress = sys::outputisterminal();
     how.libraryname = utf8(s.library);
     how.junit = s.junit;

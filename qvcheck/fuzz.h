@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // qvcheck --fuzz and --replay: a black-box mutation fuzzer of the three
 // decoders. It starts from encodings that the library itself makes, changes
-// them where the format can be seen from outside, and runs every input in a
-// child process, a batch at a time, so that a crash or a hang is pinned to
-// the input that caused it.
+// them where the format can be seen from outside (behind the header's
+// checksum too, sealing it again, where the build writes docs/format.md),
+// and runs every input in a child process, a batch a child and several
+// children at once, so that a crash or a hang is pinned to the input that
+// caused it.
 #pragma once
 
 #include "library.h"
@@ -24,6 +26,8 @@ struct fuzzsettings
     std::optional<unsigned> seconds;
     std::optional<uint64_t> inputs;
     uint64_t seed = 0;
+    // Children that run a batch each at the same time.
+    unsigned jobs = 1;
     std::filesystem::path scratch;
     // Where failing inputs are saved, made at the first one.
     std::filesystem::path findings;

@@ -2,6 +2,7 @@
 #include "fuzzinputs.h"
 
 #include "qorvex.h"
+#include "seal.h"
 
 #include <algorithm>
 #include <set>
@@ -19,12 +20,6 @@ struct targetnames
 // In the order of the enumeration.
 constexpr targetnames names[] = {
     {"decodefile_qv", "file"}, {"decodeStream_qv", "stream"}, {"decodeMemory_qv", "memory"}};
-
-uint32_t fieldvalue(const bytes &data, size_t at)
-{
-    return uint32_t(data[at]) | uint32_t(data[at + 1]) << 8 | uint32_t(data[at + 2]) << 16 |
-           uint32_t(data[at + 3]) << 24;
-}
 
 } // namespace
 
@@ -87,9 +82,9 @@ std::vector<size_t> fieldsof(const std::vector<sample> &encodings)
         return fields;
     const size_t end = std::min<size_t>(shortest, QV_MINIMUM_ENCODED_SIZE);
     for (size_t at = QV_FILEHEADER_LENGTH; at + 4 <= end; at += 4) {
-        const uint32_t value = fieldvalue(*seen.front(), at);
+        const uint32_t value = format::get32(*seen.front(), at);
         if (value != 0 && std::all_of(seen.begin(), seen.end(),
-                                      [&](const bytes *data) { return fieldvalue(*data, at) == value; }))
+                                      [&](const bytes *data) { return format::get32(*data, at) == value; }))
             fields.push_back(at);
     }
     return fields;
@@ -136,9 +131,45 @@ sample field(const sample &s, size_t at, uint32_t value)
 {
     sample out{s.to, s.data,
                "the 32-bit field at " + number(at) + " set to " + number(value) + " in " + s.how};
-    for (int i = 0; i < 4; ++i)
-        out.data[at + size_t(i)] = uint8_t(value >> (8 * i));
+    format::put32(out.data, at, value);
     return out;
+}
+
+// A header mutation made whole again: the checksum fits the changed bytes.
+sample resealed(sample s)
+{
+    format::reseal(s.data);
+    s.how = "sealed again: " + s.how;
+    return s;
+}
+
+sample sealedfield(const sample &s, const format::field &f, uint32_t value)
+{
+    sample out{s.to, s.data,
+               std::string(f.name) + " (at " + number(f.offset) + ") set to " + number(value) + " in " +
+                   s.how};
+    format::put32(out.data, f.offset, value);
+    return resealed(std::move(out));
+}
+
+// The header's parts other than its fields, each changed in its first byte.
+struct headerpart
+{
+    const char *name;
+    size_t offset;
+};
+constexpr headerpart headerparts[] = {{"the header text", 0},
+                                      {"the salt", format::saltoffset},
+                                      {"the zero bytes", format::zerooffset},
+                                      {"the last zero byte", format::authenticatoroffset - 1},
+                                      {"the authenticator", format::authenticatoroffset}};
+
+sample sealedpart(const sample &s, const headerpart &part)
+{
+    sample out{s.to, s.data,
+               std::string(part.name) + " (byte " + number(part.offset) + ") changed in " + s.how};
+    out.data[part.offset] ^= 0x01;
+    return resealed(std::move(out));
 }
 
 // The start of a and the rest of b from the same offset: two encodings'
@@ -212,7 +243,7 @@ std::vector<std::function<sample()>> structural(const std::vector<sample> &seeds
             if (at < size)
                 made.push_back([&s, at] { return flipped(s, at, 0); });
         for (const size_t at : seen.fields) {
-            const uint32_t value = fieldvalue(s.data, at);
+            const uint32_t value = format::get32(s.data, at);
             for (const uint32_t changed :
                  {value + 1, value - 1, value * 2, value / 2, uint32_t(0), ~uint32_t(0)})
                 made.push_back([&s, at, changed] { return field(s, at, changed); });
@@ -230,6 +261,16 @@ std::vector<std::function<sample()>> structural(const std::vector<sample> &seeds
             if (&other != &s && other.to != target::memory && seen.prefix > 0 &&
                 other.data.size() > seen.prefix && size >= seen.prefix)
                 made.push_back([&s, &other, &seen] { return spliced(s, other, seen.prefix); });
+        // Behind the checksum: the first file and stream encodings' headers.
+        const bool first = std::none_of(seeds.begin(), seeds.begin() + std::ptrdiff_t(n),
+                                        [&](const sample &earlier) { return earlier.to == s.to; });
+        if (seen.resealing && first && size >= format::prefixlength) {
+            for (const format::field &f : format::fields)
+                for (const uint32_t value : format::valuesfor(f, s.data))
+                    made.push_back([&s, &f, value] { return sealedfield(s, f, value); });
+            for (const headerpart &part : headerparts)
+                made.push_back([&s, &part] { return sealedpart(s, part); });
+        }
     }
     // A seed's first mutations, those at its ends, come early in any run.
     size_t total = 0, longest = 0;
@@ -262,6 +303,40 @@ sample mutated(const std::vector<sample> &seeds, const structure &seen, generato
         for (const sample &s : seeds)
             of.push_back(&s);
     sample out = *of[below(of.size())];
+    if (seen.resealing && out.to != target::memory && out.data.size() >= format::prefixlength &&
+        below(2) == 0) {
+        // Fields to any value or to one at the ends of their ranges, and
+        // bytes of the header's other parts, then the checksum again.
+        for (uint64_t step = 0, steps = 1 + below(3); step < steps; ++step) {
+            const format::field &f = format::fields[below(std::size(format::fields))];
+            const std::vector<uint32_t> values = format::valuesfor(f, out.data);
+            switch (below(3)) {
+            case 0:
+                out = field(out, f.offset, values[below(values.size())]);
+                break;
+            case 1:
+                out = field(out, f.offset, uint32_t(random()));
+                break;
+            default:
+                out = flipped(out, below(format::checksumoffset), unsigned(below(8)));
+                break;
+            }
+        }
+        // The records cut or grown, for the layout's checks under a changed
+        // chunk size, which come before the key.
+        const uint64_t records = out.data.size() - format::prefixlength;
+        switch (below(4)) {
+        case 0:
+            out = cut(out, format::prefixlength + below(records + 1));
+            break;
+        case 1:
+            out = appended(out, content(1 + below(64), random()));
+            break;
+        default:
+            break;
+        }
+        return resealed(std::move(out));
+    }
     const uint64_t steps = 1 + below(3);
     for (uint64_t step = 0; step < steps; ++step) {
         const uint64_t size = out.data.size();
@@ -287,7 +362,7 @@ sample mutated(const std::vector<sample> &seeds, const structure &seen, generato
         case 5:
             if (!seen.fields.empty() && size >= QV_MINIMUM_ENCODED_SIZE) {
                 const size_t at = seen.fields[below(seen.fields.size())];
-                const uint32_t value = fieldvalue(out.data, at);
+                const uint32_t value = format::get32(out.data, at);
                 const uint32_t changes[] = {value + 1, value - 1, uint32_t(random()), value ^ 0x80000000u};
                 out = field(out, at, changes[below(4)]);
                 break;

@@ -44,6 +44,10 @@ struct structure
     // Offsets of the 32-bit words after the header that hold the same
     // non-zero value in every encoding: fields, such as sizes.
     std::vector<size_t> fields;
+    // Whether the library's encodings verify under the checksum of
+    // docs/format.md (seal.h): then header mutations are sealed again.
+    // Found by the parent, not serialised.
+    bool resealing = false;
 
     std::string serialised() const;
     static structure parsed(const std::string &text);
@@ -60,9 +64,13 @@ using generator = std::mt19937_64;
 
 // The mutations that reach the format's edges, each tried once, in a fixed
 // order: cuts at every boundary, the last and first record's bytes, the
-// header, the fields, appended bytes, splices, records repeated and swapped.
+// header, the fields, appended bytes, splices, records repeated and swapped;
+// then, when resealing, every header field across and beyond its range and
+// the header's other parts, each with its checksum computed again.
 std::vector<std::function<sample()>> structural(const std::vector<sample> &seeds, const structure &seen);
-// One to three mutations of one seed, chosen by random.
+// One to three mutations of one seed, chosen by random; when resealing,
+// half of them are of the header, sealed again, their records now and then
+// cut or grown.
 sample mutated(const std::vector<sample> &seeds, const structure &seen, generator &random);
 
 } // namespace qvcheck::fuzzing

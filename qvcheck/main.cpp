@@ -7,6 +7,7 @@
 #include "options.h"
 #include "promises.h"
 #include "runner.h"
+#include "text.h"
 
 #include <algorithm>
 #include <chrono>
@@ -49,18 +50,21 @@ std::vector<testcase> table(const settings &s)
 int runonecase(const settings &s)
 {
     sys::becomechild();
+    if (s.runcase == probecase) {
+        sys::answer(answerprobe(s.library));
+        return 0;
+    }
     std::string error;
-    std::unique_ptr<sys::loadedlibrary> loaded = sys::loadlibrary(s.library, error);
-    if (!loaded) {
+    const std::unique_ptr<library> lib = library::loadhere(s.library, error);
+    if (!lib) {
         sys::answer(std::string("cannot load the library: ") + error + "\x1f\x1f");
         return 0;
     }
-    const library lib(std::move(loaded));
     if (!s.fuzzjob.empty())
-        return answerfuzz(lib, s);
+        return answerfuzz(*lib, s);
     for (const testcase &c : alltable(s))
         if (c.id == s.runcase)
-            return answercase(lib, c, s.password, s.casefolder);
+            return answercase(*lib, c, s.password, s.casefolder);
     sys::answer("no case " + s.runcase + "\x1f\x1f");
     return 0;
 }
@@ -111,11 +115,11 @@ int main(int argc, char **argv)
     std::string error;
     const std::optional<settings> s = parse(arguments, error);
     if (!s) {
-        print(stderr, "qvcheck: %s\n%s", error.c_str(), usage);
+        print(stderr, "qvcheck: %s\n%s", error.c_str(), wrapped(usage, textcolumns()).c_str());
         return 2;
     }
     if (s->help) {
-        write(stdout, usage);
+        write(stdout, wrapped(usage, textcolumns()));
         return 0;
     }
     if (!s->runcase.empty() || !s->fuzzjob.empty())
@@ -135,6 +139,8 @@ int main(int argc, char **argv)
     }
     if (!s->comparetask.empty())
         return answercomparetask(*s);
+    // From here on, every process that loads the library is a child.
+    sys::becomeorchestrator();
     if (s->compareold && !s->list)
         return comparebuilds(*s);
     const std::vector<testcase> cases = table(*s);
@@ -147,17 +153,19 @@ int main(int argc, char **argv)
         return 0;
     }
     const std::string libraryname = reinterpret_cast<const char *>(s->library.u8string().c_str());
-    std::unique_ptr<sys::loadedlibrary> loaded = sys::loadlibrary(s->library, error);
-    if (!loaded) {
-        print(stderr, "qvcheck: cannot load %s: %s\n", libraryname.c_str(), error.c_str());
+    const probe found = probelibrary(s->library, s->caseseconds, tablearguments(*s));
+    if (!found.failure.empty()) {
+        print(stderr, "qvcheck: %s\n%s", found.failure.c_str(),
+              outputshown("what it wrote while loading", found.output).c_str());
         return 2;
     }
-    const library lib(std::move(loaded));
+    const library &lib = *found.lib;
 
     std::string heading = "qvcheck " + libraryname + "\n";
     for (std::string_view name : entrypointnames())
         if (!lib.has(name))
             heading += "missing entry point: " + std::string(name) + "\n";
+    heading += outputshown("what it wrote while loading", found.output);
     write(stdout, heading);
 
     runsettings how;
@@ -182,7 +190,7 @@ int main(int argc, char **argv)
     const std::vector<result> results = runall(lib, cases, how);
     std::filesystem::remove_all(how.scratch, ignored);
 
-    printsummary(stdout, results);
+    printsummary(stdout, results, how.width);
     if (s->junit && !writejunit(*s->junit, libraryname, results)) {
         print(stderr, "qvcheck: cannot write %s\n",
               reinterpret_cast<const char *>(s->junit->u8string().c_str()));

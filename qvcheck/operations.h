@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Any of the seven operations on one input, for the cases that do the same
+// Any of the operations on one input, for the cases that do the same
 // thing to each of them.
 #pragma once
 

@@ -10,14 +10,15 @@
 
 namespace qvcheck {
 
+// One line a paragraph or option: wrapped() fits it to the terminal.
 const char *const usage =
     "usage: qvcheck [options] LIBRARY\n"
     "       qvcheck --compare OLD [options] NEW\n"
-    "       qvcheck --fuzz SECONDS [--inputs N] [--seed N] [--findings DIR] LIBRARY\n"
-    "       qvcheck --inputs N [--seed N] [--findings DIR] LIBRARY\n"
+    "       qvcheck --fuzz SECONDS [--inputs N] [--seed N] [--jobs N] [--findings DIR] LIBRARY\n"
+    "       qvcheck --inputs N [--seed N] [--jobs N] [--findings DIR] LIBRARY\n"
     "       qvcheck --replay FILE LIBRARY\n"
-    "Checks the library file LIBRARY (libqorvex.so.1, qorvex.dll) against what qorvex.h promises.\n"
-    "With --compare, NEW against the build OLD: each decodes what the other encoded, every case runs on\n"
+    "Checks the library file LIBRARY (libqorvex.so.1, qorvex.dll) against what qorvex.h promises. "
+    "With --compare, NEW against the build OLD: each decodes what the other encoded, every case runs on "
     "both, and both are timed side by side.\n"
     "  --password TEXT   the password of the encoding cases\n"
     "  --scratch DIR     work in a new folder inside DIR (default: the system's temporary folder)\n"
@@ -25,23 +26,25 @@ const char *const usage =
     "  --list            the ids and names of the cases, without running them\n"
     "  --promises        the promises of qorvex.h, each with the cases that check it or why none does\n"
     "  --case-seconds N  end a case that has not answered in N s (default 60)\n"
-    "  --large MIB       add a file of MIB MiB through encode and decode, with time and throughput\n"
-    "                    (with --compare: the largest size timed, default 256)\n"
+    "  --large MIB       add a file of MIB MiB through encode and decode, with time and throughput "
+    "(with --compare: the largest size timed, default 256)\n"
     "  --runs N          --compare: timed runs of each build for every size, at least 5 (default 5)\n"
-    "  --slower-than R   --compare: fail where NEW runs at less than R times OLD's speed (default 0.9,\n"
-    "                    0 for never)\n"
+    "  --slower-than R   --compare: fail where NEW runs at less than R times OLD's speed (default 0.9, "
+    "0 for never)\n"
     "  --junit FILE      write the results (with --fuzz, one case a decoder) as JUnit XML to FILE\n"
     "  --fuzz SECONDS    feed the decoders damaged encodings for SECONDS instead of the cases\n"
-    "  --inputs N        the same for N inputs, after the library's own encodings, which are made first\n"
-    "                    in full: one --seed gives the same inputs in the same order on any machine\n"
-    "                    (with --fuzz, whichever ends first)\n"
+    "  --inputs N        the same for N inputs, after the library's own encodings, which are made first "
+    "in full: one --seed gives the same inputs in the same order on any machine (with --fuzz, whichever "
+    "ends first)\n"
     "  --seed N          the fuzzer's mutations of an earlier run again (default: a new seed)\n"
+    "  --jobs N          the fuzzer's children at a time, each with a batch of inputs (default: one a\n"
+    "                    core); the inputs and the verdicts are the same for any N\n"
     "  --findings DIR    where the fuzzer saves failing inputs (default: qvcheck-findings)\n"
     "  --replay FILE     one input that the fuzzer saved, through the same check\n"
     "  --help            this text\n"
-    "Exit code: 0 when no case fails (a skipped case says why), 1 when one fails, 2 for a usage error\n"
-    "or a library that does not load.\n"
-    "With --compare, 1 when a case's outcome differs, a build cannot read the other's output, or NEW is\n"
+    "Exit code: 0 when no case fails (a skipped case says why), 1 when one fails, 2 for a usage error "
+    "or a library that does not load. "
+    "With --compare, 1 when a case's outcome differs, a build cannot read the other's output, or NEW is "
     "slower than --slower-than allows.\n";
 
 std::filesystem::path pathfromutf8(std::string_view text)
@@ -92,13 +95,13 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
             value = option.substr(equals + 1);
             option.resize(equals);
         }
-        const bool valued = option == "--password" || option == "--scratch" || option == "--only" ||
-                            option == "--junit" || option == "--large" || option == "--case-seconds" ||
-                            option == "--compare" || option == "--runs" || option == "--slower-than" ||
-                            option == "--fuzz" || option == "--inputs" || option == "--seed" ||
-                            option == "--findings" || option == "--replay" || option == fuzzseedsoption ||
-                            option == fuzzbatchoption || option == runcaseoption ||
-                            option == casefolderoption || option == comparetaskoption;
+        const bool valued =
+            option == "--password" || option == "--scratch" || option == "--only" || option == "--junit" ||
+            option == "--large" || option == "--case-seconds" || option == "--compare" ||
+            option == "--runs" || option == "--slower-than" || option == "--fuzz" || option == "--inputs" ||
+            option == "--seed" || option == "--jobs" || option == "--findings" || option == "--replay" ||
+            option == fuzzseedsoption || option == fuzzbatchoption || option == runcaseoption ||
+            option == casefolderoption || option == comparetaskoption;
         if (valued && !value && i + 1 < arguments.size())
             value = arguments[++i];
         if (valued && !value) {
@@ -167,6 +170,11 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
                 return std::nullopt;
             }
             s.seed = seed;
+        } else if (option == "--jobs") {
+            if (!whole(*value, 1, 256, s.jobs)) {
+                error = "--jobs takes a whole number from 1 to 256, not " + *value;
+                return std::nullopt;
+            }
         } else if (option == "--findings") {
             s.findings = pathfromutf8(*value);
         } else if (option == "--replay") {

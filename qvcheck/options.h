@@ -34,6 +34,8 @@ struct settings
     std::optional<unsigned> fuzzinputs;
     std::optional<std::filesystem::path> replay;
     std::optional<uint64_t> seed;
+    // --jobs N: the fuzzer's children at a time; 0 for one a core.
+    unsigned jobs = 0;
     std::filesystem::path findings = "qvcheck-findings";
     // Set in the child that runs one case, or the fuzzer's work, on Windows.
     std::string fuzzjob;

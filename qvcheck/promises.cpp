@@ -15,7 +15,7 @@ using enum seenon;
 // In the header's order. A row with neither cases nor nocase is a promise
 // that no case checks yet.
 const promise table[] = {
-    {"call.exports", "exports the seven entry points by name, in the platform's C calling convention", both},
+    {"call.exports", "exports every entry point by name, in the platform's C calling convention", both},
     {"call.synchronous",
      "every call is synchronous, on the calling thread, and returns once its work is finished or given up",
      both},

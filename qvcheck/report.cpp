@@ -2,6 +2,7 @@
 #include "report.h"
 
 #include "console.h"
+#include "text.h"
 
 #include <algorithm>
 #include <fstream>
@@ -54,12 +55,6 @@ std::string displayname(const testcase &c)
     return c.name + (c.design.empty() ? "" : " *");
 }
 
-// The characters of UTF-8 text, as a terminal counts its columns closely enough.
-size_t columnsof(const std::string &text)
-{
-    return size_t(std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
 } // namespace
 
 columns::columns(const std::vector<testcase> &table, size_t width) : width(width)
@@ -101,11 +96,25 @@ void printline(std::FILE *out, const columns &widths, const result &r)
     }
     text += "\n";
     for (const std::string &d : details)
-        text += "      " + d + "\n";
+        text += wrapped("      " + d, widths.width) + "\n";
+    text += outputshown("standard output", r.output) + outputshown("standard error", r.errors);
     write(out, text);
 }
 
-void printsummary(std::FILE *out, const std::vector<result> &results)
+std::string outputshown(const std::string &label, const std::string &text)
+{
+    if (text.empty())
+        return "";
+    std::string shown = "      " + label + ":\n        ";
+    for (const char c : text.ends_with('\n') ? text.substr(0, text.size() - 1) : text)
+        // No control character of the library's moves the report's cursor.
+        shown += c == '\n'                                           ? std::string("\n        ")
+                 : static_cast<unsigned char>(c) < 0x20 && c != '\t' ? std::string("?")
+                                                                     : std::string(1, c);
+    return shown + "\n";
+}
+
+void printsummary(std::FILE *out, const std::vector<result> &results, size_t width)
 {
     std::vector<std::string> designs;
     for (const result &r : results)
@@ -121,7 +130,7 @@ void printsummary(std::FILE *out, const std::vector<result> &results)
     text += std::to_string(countof(results, &result::passed)) + " passed, " +
             std::to_string(countof(results, &result::failed)) + " failed, " +
             std::to_string(countof(results, &result::wasskipped)) + " skipped\n";
-    write(out, text);
+    write(out, wrapped(text, width));
 }
 
 void printlist(std::FILE *out, const std::vector<testcase> &table)
@@ -175,6 +184,8 @@ bool writejunit(const std::filesystem::path &file, const std::string &library,
             if (!more.empty())
                 said += "; " + more;
         out << "<system-out>" << escaped(said) << "</system-out>";
+        if (!r.output.empty() || !r.errors.empty())
+            out << "<system-err>" << escaped(r.output + r.errors) << "</system-err>";
         out << "</testcase>\n";
     }
     out << "</testsuite>\n</testsuites>\n";

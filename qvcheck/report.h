@@ -21,6 +21,9 @@ struct result
     // Why the case was not decided; empty when it was.
     std::string skipped;
     double seconds;
+    // What the case's process wrote on its standard output and error.
+    std::string output = {};
+    std::string errors = {};
     bool wasskipped() const { return !skipped.empty(); }
     bool passed() const { return !wasskipped() && got == which->expected; }
     bool failed() const { return !wasskipped() && !passed(); }
@@ -38,8 +41,12 @@ struct columns
 // One line a case; on a terminal narrower than that line, the name with
 // pass or FAIL and the time, and below it the details, indented.
 void printline(std::FILE *out, const columns &widths, const result &r);
-// The legend when a design mark was shown, then "N passed, N failed, N skipped".
-void printsummary(std::FILE *out, const std::vector<result> &results);
+// The legend when a design mark was shown, then "N passed, N failed, N
+// skipped", in lines that fit width.
+void printsummary(std::FILE *out, const std::vector<result> &results, size_t width);
+// A process's output under a label, indented below the line it belongs
+// to; empty when it wrote nothing.
+std::string outputshown(const std::string &label, const std::string &text);
 // The ids and names of the table, one case a line.
 void printlist(std::FILE *out, const std::vector<testcase> &table);
 // Text as XML character data or an attribute value.

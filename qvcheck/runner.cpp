@@ -3,7 +3,9 @@
 
 #include "console.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 
 namespace qvcheck {
@@ -70,60 +72,117 @@ observation runhere(context &shared, const testcase &c)
 
 // The decode cases' encoded input, made once in a child and inherited by
 // every later one; where children do not inherit, each makes its own.
-void makeencodedsample(context &shared, const library &lib, unsigned seconds)
+std::optional<bytes> makeencodedsample(const library &lib, const std::u16string &password, unsigned seconds)
 {
     if (!sys::childinherits() || !lib.has("encodeStream_qv"))
-        return;
+        return std::nullopt;
     const sys::childend end = sys::runapart(
         [&] {
-            const bytes &made = shared.encodedsample();
+            context here(lib.functions(), password);
+            const bytes &made = here.encodedsample();
             return std::string(made.begin(), made.end());
         },
         {}, seconds);
-    if (end.answer)
-        shared.setencodedsample(bytes(end.answer->begin(), end.answer->end()));
+    if (!end.answer)
+        return std::nullopt;
+    return bytes(end.answer->begin(), end.answer->end());
+}
+
+// The child's side of a case, in a fresh process that loads the library.
+std::string runinchild(const library &lib, const testcase &c, const runsettings &how,
+                       const std::filesystem::path &folder, const std::optional<bytes> &encoded)
+{
+    try {
+        context here(lib.functions(), how.password);
+        here.folder = folder;
+        if (encoded)
+            here.setencodedsample(*encoded);
+        return serialised(runhere(here, c));
+    } catch (const std::exception &e) {
+        return serialised({std::string("error: ") + e.what(), "", ""});
+    }
+}
+
+// What the process of a case did besides its answer that fails it.
+std::string trouble(const sys::childend &end)
+{
+    std::string said;
+    if (end.leftrunning > 0)
+        said += "; left " + std::to_string(end.leftrunning) + " process" + (end.leftrunning > 1 ? "es" : "") +
+                " running when it ended";
+    if (!end.output.empty())
+        said += "; wrote to standard output";
+    return said;
+}
+
+// A build that gave no answer in this many cases in a row hangs in every
+// call, as far as the run can tell: the rest of its cases run with a short
+// limit, so that it is judged in minutes rather than hours.
+constexpr size_t hangsinarow = 3;
+
+// The short limit: four times the longest that a case of the run took to
+// answer, and 2 s at least, within the run's own limit.
+unsigned shortlimit(double longestanswer, unsigned caseseconds)
+{
+    const double limit = std::max(2.0, 4 * longestanswer);
+    return unsigned(std::min<double>(caseseconds, std::ceil(limit)));
 }
 
 } // namespace
 
 std::vector<result> runall(const library &lib, const std::vector<testcase> &table, const runsettings &how)
 {
-    context shared(lib.functions(), how.password);
-    makeencodedsample(shared, lib, how.caseseconds);
+    const std::optional<bytes> encoded = makeencodedsample(lib, how.password, how.caseseconds);
     std::vector<result> results;
     const columns widths(table, how.width);
-    size_t shown = 0;
+    size_t shown = 0, hangs = 0;
+    unsigned seconds = how.caseseconds;
+    double longestanswer = 0;
     for (size_t i = 0; i < table.size(); ++i) {
         const testcase &c = table[i];
         if (how.showprogress)
             showprogress(i, table.size(), c.name, shown, how.width);
         result r{&c, "", "", "", 0};
-        shared.folder = how.scratch / ("case" + std::to_string(i + 1));
+        const std::filesystem::path folder = how.scratch / ("case" + std::to_string(i + 1));
         const auto start = std::chrono::steady_clock::now();
         r.got = missingamong(lib, c);
         std::error_code ignored;
-        if (r.got.empty() && !std::filesystem::create_directories(shared.folder, ignored))
+        if (r.got.empty() && !std::filesystem::create_directories(folder, ignored))
             r.got = "error: cannot make the case's folder";
         if (r.got.empty()) {
-            std::vector<std::string> arguments{
-                runcaseoption, c.id, casefolderoption,
-                reinterpret_cast<const char *>(shared.folder.u8string().c_str())};
+            std::vector<std::string> arguments{runcaseoption, c.id, casefolderoption,
+                                               reinterpret_cast<const char *>(folder.u8string().c_str())};
             arguments.insert(arguments.end(), how.childarguments.begin(), how.childarguments.end());
             const sys::childend end =
-                sys::runapart([&] { return serialised(runhere(shared, c)); }, arguments, how.caseseconds);
+                sys::runapart([&] { return runinchild(lib, c, how, folder, encoded); }, arguments, seconds);
             observation seen = end.answer ? parsed(*end.answer) : observation{end.failure, "", ""};
-            r.got = std::move(seen.got);
+            r.got = std::move(seen.got) + trouble(end);
             r.note = std::move(seen.note);
             r.skipped = std::move(seen.skipped);
+            r.output = end.output;
+            r.errors = end.errors;
+            const double took =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            hangs = end.timedout ? hangs + 1 : 0;
+            if (!end.timedout)
+                longestanswer = std::max(longestanswer, took);
         }
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // Whatever the child left, crashed or ended, goes with the folder.
-        std::filesystem::remove_all(shared.folder, ignored);
+        std::filesystem::remove_all(folder, ignored);
         if (how.showprogress)
             clearprogress(shown);
         if (how.lines)
             printline(how.lines, widths, r);
         results.push_back(std::move(r));
+        if (hangs == hangsinarow && seconds == how.caseseconds && i + 1 < table.size()) {
+            seconds = shortlimit(longestanswer, how.caseseconds);
+            if (how.lines && seconds < how.caseseconds)
+                write(how.lines, std::to_string(hangsinarow) + " cases in a row gave no answer in " +
+                                     std::to_string(how.caseseconds) + " s: the other " +
+                                     std::to_string(table.size() - i - 1) + " run with a limit of " +
+                                     std::to_string(seconds) + " s\n");
+        }
     }
     return results;
 }

@@ -10,7 +10,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
+#include <cwchar>
+#include <mutex>
+#include <thread>
 
 namespace qvcheck::sys {
 
@@ -40,16 +44,20 @@ std::string lasterror()
 
 } // namespace
 
-std::unique_ptr<loadedlibrary> loadlibrary(const std::filesystem::path &file, std::string &error)
+std::unique_ptr<loadedlibrary> loadlibrary(const std::filesystem::path &file, std::string &error,
+                                           bool &crashed)
 {
     // A full path, so that the DLLs it needs are looked for beside it first.
     std::error_code ignored;
     const std::filesystem::path full = std::filesystem::absolute(file, ignored);
     const HMODULE module = LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (!module) {
+        // An access violation in its DllMain, which the loader caught.
+        crashed = GetLastError() == ERROR_NOACCESS;
         error = lasterror();
         return nullptr;
     }
+    crashed = false;
     return std::make_unique<windowslibrary>(module);
 }
 
@@ -116,7 +124,7 @@ foreignlock::foreignlock(const std::filesystem::path &path) : holder(std::make_u
     start.hStdOutput = outwrite;
     start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     const bool started =
-        length > 0 && CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+        length > 0 && CreateProcessW(self, command.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS, nullptr,
                                      nullptr, &start, &holder->process);
     CloseHandle(inread);
     CloseHandle(outwrite);
@@ -160,9 +168,9 @@ namespace qvcheck::sys {
 
 namespace {
 
-// Ends the child's answer on its output: what the library itself prints
-// comes before it.
-constexpr char answermark[] = "\x1eqvcheck answer\x1e";
+// The child's answer goes through a pipe of its own, whose handle it finds
+// in this variable: its standard output and error are the library's.
+constexpr wchar_t answervariable[] = L"QVCHECK_ANSWER_HANDLE";
 
 // One argument as the C runtime's parser reads it back.
 std::wstring quoted(const std::wstring &argument)
@@ -196,16 +204,71 @@ LONG WINAPI endwithcode(EXCEPTION_POINTERS *exception)
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-void drain(HANDLE pipe, std::string &received)
+struct channel
 {
-    DWORD available = 0;
-    while (PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
-        char buffer[65536];
-        DWORD count = 0;
-        if (!ReadFile(pipe, buffer, std::min<DWORD>(available, sizeof buffer), &count, nullptr) || count == 0)
-            return;
-        received.append(buffer, count);
+    HANDLE read = nullptr;
+    received got{std::string::npos};
+
+    void drain()
+    {
+        DWORD available = 0;
+        while (PeekNamedPipe(read, nullptr, 0, nullptr, &available, nullptr) && available > 0) {
+            char buffer[65536];
+            DWORD count = 0;
+            if (!ReadFile(read, buffer, std::min<DWORD>(available, sizeof buffer), &count, nullptr) ||
+                count == 0)
+                return;
+            got.add(buffer, count);
+        }
     }
+};
+
+// A pipe whose write end the child inherits.
+bool childpipe(channel &c, HANDLE &write)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    if (!CreatePipe(&c.read, &write, &inherit, 1 << 16))
+        return false;
+    SetHandleInformation(c.read, HANDLE_FLAG_INHERIT, 0);
+    return true;
+}
+
+// A job whose processes all end when its last handle closes.
+HANDLE killingjob()
+{
+    const HANDLE job = CreateJobObjectW(nullptr, nullptr);
+    if (!job)
+        return nullptr;
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+    return job;
+}
+
+// The processes of the job still running, but for the one named: the job's
+// own count may still hold a process that has just ended.
+unsigned runningbesides(HANDLE job, DWORD besides)
+{
+    struct
+    {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[255];
+    } ids{};
+    ids.list.NumberOfAssignedProcesses = 256;
+    if (!QueryInformationJobObject(job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr))
+        return 0;
+    unsigned running = 0;
+    for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i) {
+        const DWORD id = DWORD(ids.list.ProcessIdList[i]);
+        if (id == besides)
+            continue;
+        const HANDLE process = OpenProcess(SYNCHRONIZE, FALSE, id);
+        if (!process)
+            continue;
+        running += WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+        CloseHandle(process);
+    }
+    return running;
 }
 
 } // namespace
@@ -223,21 +286,48 @@ void becomechild()
 
 void answer(const std::string &text)
 {
-    const std::string framed = answermark + text;
-    DWORD count = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), framed.data(), DWORD(framed.size()), &count, nullptr);
+    wchar_t value[32];
+    if (GetEnvironmentVariableW(answervariable, value, DWORD(std::size(value))) == 0)
+        return;
+    const HANDLE pipe = reinterpret_cast<HANDLE>(static_cast<uintptr_t>(std::wcstoull(value, nullptr, 10)));
+    // Marked, so that an empty answer is told from none.
+    const std::string framed = "=" + text;
+    for (size_t at = 0; at < framed.size();) {
+        DWORD count = 0;
+        if (!WriteFile(pipe, framed.data() + at, DWORD(std::min<size_t>(framed.size() - at, 1 << 20)), &count,
+                       nullptr) ||
+            count == 0)
+            return;
+        at += count;
+    }
 }
 
 childend runapart(const std::function<std::string()> &, const std::vector<std::string> &selfarguments,
                   unsigned seconds)
 {
+    // From the pipes' making to the closing of the child's ends, one child
+    // at a time: the answer's handle goes through the process's environment,
+    // and a child inherits every inheritable handle there is.
+    static std::mutex starting;
+    std::unique_lock startinglock(starting);
+    channel answered, out, err;
+    HANDLE answerwrite = nullptr, outwrite = nullptr, errwrite = nullptr;
+    const auto closeall = [&] {
+        for (HANDLE h : {answered.read, out.read, err.read, answerwrite, outwrite, errwrite})
+            if (h)
+                CloseHandle(h);
+        answered.read = out.read = err.read = answerwrite = outwrite = errwrite = nullptr;
+    };
+    if (!childpipe(answered, answerwrite) || !childpipe(out, outwrite) || !childpipe(err, errwrite)) {
+        const std::string why = lasterror();
+        closeall();
+        return {std::nullopt, "no pipe: " + why};
+    }
+    out.got.limit = err.got.limit = outputkept;
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
-    HANDLE outread, outwrite;
-    if (!CreatePipe(&outread, &outwrite, &inherit, 1 << 16))
-        return {std::nullopt, "no pipe: " + lasterror()};
-    SetHandleInformation(outread, HANDLE_FLAG_INHERIT, 0);
     const HANDLE nothing = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
                                        OPEN_EXISTING, 0, nullptr);
+    const HANDLE job = killingjob();
 
     wchar_t self[MAX_PATH * 4];
     const DWORD length = GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
@@ -248,53 +338,90 @@ childend runapart(const std::function<std::string()> &, const std::vector<std::s
     start.cb = sizeof(start);
     start.dwFlags = STARTF_USESTDHANDLES;
     start.hStdInput = nothing;
-    // The library's own notes (libgcrypt's among them) go into the pipe
-    // with the answer, not into the table.
     start.hStdOutput = outwrite;
-    start.hStdError = outwrite;
+    start.hStdError = errwrite;
+    SetEnvironmentVariableW(answervariable,
+                            std::to_wstring(reinterpret_cast<uintptr_t>(answerwrite)).c_str());
+    // Suspended until it is in the job, so that nothing it starts escapes;
+    // with no console, so that no console host runs beside it in the job.
     PROCESS_INFORMATION process{};
-    const bool started = length > 0 && CreateProcessW(self, command.data(), nullptr, nullptr, TRUE,
-                                                      CREATE_NO_WINDOW, nullptr, nullptr, &start, &process);
+    const bool started =
+        length > 0 && CreateProcessW(self, command.data(), nullptr, nullptr, TRUE,
+                                     DETACHED_PROCESS | CREATE_SUSPENDED, nullptr, nullptr, &start, &process);
+    SetEnvironmentVariableW(answervariable, nullptr);
+    CloseHandle(answerwrite);
     CloseHandle(outwrite);
+    CloseHandle(errwrite);
+    answerwrite = outwrite = errwrite = nullptr;
     if (nothing != INVALID_HANDLE_VALUE)
         CloseHandle(nothing);
+    startinglock.unlock();
     if (!started) {
         const std::string why = lasterror();
-        CloseHandle(outread);
+        closeall();
+        if (job)
+            CloseHandle(job);
         return {std::nullopt, "no child process: " + why};
     }
+    if (job)
+        AssignProcessToJobObject(job, process.hProcess);
+    ResumeThread(process.hThread);
 
     // Read while it runs, so that a full pipe never stops it.
-    std::string received;
+    childend end;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     bool ended = false;
     while (!ended && std::chrono::steady_clock::now() < deadline) {
-        drain(outread, received);
+        for (channel *c : {&answered, &out, &err})
+            c->drain();
         ended = WaitForSingleObject(process.hProcess, 20) == WAIT_OBJECT_0;
     }
     if (!ended) {
         TerminateProcess(process.hProcess, 1);
         WaitForSingleObject(process.hProcess, INFINITE);
     }
-    drain(outread, received);
+    for (channel *c : {&answered, &out, &err})
+        c->drain();
+    if (job) {
+        // What it started and left running ends with the job.
+        if (ended)
+            end.leftrunning = runningbesides(job, process.dwProcessId);
+        TerminateJobObject(job, 1);
+        CloseHandle(job);
+    }
     DWORD code = 0;
     GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hProcess);
     CloseHandle(process.hThread);
-    CloseHandle(outread);
+    end.output = out.got.shown();
+    end.errors = err.got.shown();
+    closeall();
 
-    if (!ended)
-        return {std::nullopt, "no answer in " + std::to_string(seconds) + " s"};
-    const size_t mark = received.rfind(answermark);
-    if (mark != std::string::npos)
-        return {received.substr(mark + sizeof answermark - 1), ""};
-    char text[64];
-    if (code >= 0xC0000000u)
-        std::snprintf(text, sizeof text, "crashed with exception 0x%08lX", static_cast<unsigned long>(code));
+    if (!ended) {
+        end.timedout = true;
+        end.failure = "no answer in " + std::to_string(seconds) + " s";
+    } else if (code >= 0xC0000000u) {
+        char text[32];
+        std::snprintf(text, sizeof text, "exception 0x%08lX", static_cast<unsigned long>(code));
+        end.crash = text;
+        end.failure = "crashed with " + end.crash;
+    } else if (answered.got.text.starts_with("="))
+        end.answer = answered.got.text.substr(1);
     else
-        std::snprintf(text, sizeof text, "ended with code %lu without an answer",
-                      static_cast<unsigned long>(code));
-    return {std::nullopt, text};
+        end.failure = "ended with code " + std::to_string(code) + " without an answer";
+    return end;
+}
+
+// Each child is a new process, which inherits no thread's lock: one thread
+// a child waits for its end.
+std::vector<childend> runaparttogether(const std::vector<apartjob> &jobs, unsigned seconds)
+{
+    std::vector<childend> ends(jobs.size());
+    std::vector<std::jthread> waiting;
+    for (size_t i = 0; i < jobs.size(); ++i)
+        waiting.emplace_back([&, i] { ends[i] = runapart(jobs[i].work, jobs[i].selfarguments, seconds); });
+    waiting.clear();
+    return ends;
 }
 
 } // namespace qvcheck::sys

@@ -26,8 +26,7 @@ console=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins
   libqscintilla2-qt6-dev
   libgcrypt20-dev libfontconfig-dev libxcb1-dev
-  # qvcheck's SHA-256 of a header's checksum, apart from the libgcrypt that
-  # the build it checks loads.
+  # qvcheck's SHA-256, apart from the libgcrypt of a build it checks
   nettle-dev
   fonts-liberation fonts-dejavu-core
   xvfb xauth
@@ -43,14 +42,21 @@ tests=(
   age openssl coreutils util-linux
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libgcrypt-mingw-w64-dev mingw-w64-tools
   wine64 icoutils doctest-dev
+  # The Windows installer: wixl builds the MSI from WiX source on Linux;
+  # msitools reads it back in its test.
+  wixl msitools
   # Profiling the start-up and the first scroll.
   linux-perf valgrind
   # The Windows console's window test reads what it copies, under wine.
   xclip
   # The window read as a screen reader reads it: AT-SPI in a D-Bus session.
   at-spi2-core python3-pyatspi dbus
-  # The Linux package's checks.
-  lintian appstream dpkg-dev
+  # The Linux package's checks; man-db shows the man page that a test
+  # compares with --help.
+  lintian appstream dpkg-dev man-db
+  # The release: dscverify and dcmd (devscripts) check and list the Debian
+  # source packages of its source archive; gnupg and osslsigncode sign it.
+  devscripts gnupg osslsigncode
 )
 
 packages=("${console[@]}")

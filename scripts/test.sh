@@ -48,9 +48,6 @@ for preset in default asan fuzz windows; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
-# The Windows console's install folder, packed, and beside it the project's
-# source package.
-(cd build/windows && cpack && cpack --config CPackSourceConfig.cmake)
 # The Debian packages of the console with the library and of its development
 # files: their tests install them on this machine, start the program and
 # remove them again (as root).
@@ -58,4 +55,8 @@ echo "=== package ==="
 cmake --preset package >/dev/null
 cmake --build --preset package -j "$jobs"
 ctest --preset package
-(cd build/package && cpack -G DEB)
+# The release files side by side in build/release: the zip, the MSI, the
+# zip's complete source, the Debian packages and SHA256SUMS (signed when
+# TESTBENCH_GPG_KEY and the Authenticode certificate are given).
+echo "=== release ==="
+bash scripts/release.sh

@@ -15,6 +15,17 @@
 #   cmake --preset windows -DTESTBENCH_WINDOWS_QT="$(bash scripts/windowsqt.sh)"
 #
 # Safe to run again: finished steps are skipped, a failed one starts over.
+#
+#   windowsqt.sh --sources <package>=<version>...
+# prints the .dsc of each Debian source package, one a line, with its files
+# beside it: the release's source archive takes them. Those that neither the
+# Qt build's sources/ nor the cache's shared sources/ folder holds are
+# fetched into the latter (apt-get source), and a package that cannot be
+# had is named with the reason. It builds nothing.
+#
+# TESTBENCH_WINDOWS_QT_SOURCES names a folder of source packages (the
+# debian/ folder of the release's source archive) to take them from, with
+# no network: the offline rebuild.
 set -euo pipefail
 
 jobs=${TESTBENCH_JOBS:-$(nproc)}
@@ -22,6 +33,8 @@ triplet=x86_64-w64-mingw32
 cacheroot=${TESTBENCH_WINDOWS_QT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/testbench/windowsqt}
 started=$SECONDS
 
+offline=${TESTBENCH_WINDOWS_QT_SOURCES:-}
+pool=$cacheroot/sources
 say() { printf 'windowsqt.sh [%dm%02ds] %s\n' $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60)) "$*" >&2; }
 fail() { say "FAILED: $*"; exit 1; }
 
@@ -127,8 +140,39 @@ add_sources_entry() {
 
 packages=(qt6-base="$qtversion" qscintilla2="$qsciversion")
 
+# The .dsc of a source package ($1, name=version) in folder $2 whose files
+# are all there with the sums it gives; nothing when it is not.
+whole_package() {
+  local name=${1%%=*} version=${1#*=}
+  local dsc=$2/${name}_${version#*:}.dsc
+  [ -f "$dsc" ] && dscverify --no-sig-check "$dsc" >/dev/null 2>&1 && echo "$dsc"
+  return 0
+}
+
+# Copies the source packages named from the offline folder into $1.
+copy_offline() {
+  local folder=$1 package dsc
+  shift
+  for package in "$@"; do
+    dsc=$(whole_package "$package" "$offline")
+    [ -n "$dsc" ] || { echo "$offline holds no whole source package $package"; return 1; }
+    # shellcheck disable=SC2046 # dcmd names one file a word
+    cp -- $(dcmd "$dsc") "$folder/"
+  done
+}
+
 # The source packages, downloaded once and kept.
 keep_sources() {
+  if [ -n "$offline" ]; then
+    rm -rf "$sources.partial"
+    mkdir -p "$sources.partial"
+    copy_offline "$sources.partial" "${packages[@]}"
+    cp "$offline/addresses" "$sources.partial/addresses" 2>/dev/null ||
+      echo "(taken from $offline)" >"$sources.partial/addresses"
+    rm -rf "$sources"
+    mv "$sources.partial" "$sources"
+    return
+  fi
   if ! apt-get source --print-uris "${packages[@]}" >/dev/null 2>&1; then
     add_sources_entry
   fi
@@ -169,6 +213,7 @@ qtthirdparty=(
   unicode-character-database unicode-cldr siphash md4 md5 sha1
   freetype freetype-zlib freetype-bdf freetype-pcf harfbuzz-ng icc-sRGB-color-profile libpng md4c
   grayraster smooth-scaling-algorithm xserverhelper aglfn opengl-headers opengl-es2-headers
+  webgradients
 )
 
 # The record of the build and the licence files: Debian's copyright files of
@@ -184,7 +229,8 @@ write_notices() {
 import glob, json, os, shutil, sys
 source, out, wanted = sys.argv[1], sys.argv[2], sys.argv[3:]
 found = {}
-for path in glob.glob(os.path.join(source, "src", "**", "qt_attribution.json"), recursive=True):
+# util/ holds the WebGradients presets that QtGui compiles in.
+for path in glob.glob(os.path.join(source, "*", "**", "qt_attribution.json"), recursive=True):
     with open(path, encoding="utf-8") as f:
         entries = json.loads(f.read(), strict=False)  # some hold raw tabs
     for entry in entries if isinstance(entries, list) else [entries]:
@@ -252,6 +298,53 @@ complete_notices() {
   write_notices "$home/notices-src"
   rm -rf "$home/notices-src"
 }
+
+# The .dsc of a source package in the first of the offline folder, the Qt
+# build's sources/ and the shared one that holds it whole.
+located() {
+  local folder dsc folders=("$sources" "$pool")
+  [ -n "$offline" ] && folders=("$offline" "${folders[@]}")
+  for folder in "${folders[@]}"; do
+    dsc=$(whole_package "$1" "$folder")
+    [ -n "$dsc" ] && break
+  done
+  echo "$dsc"
+}
+
+# The source packages asked for by --sources, fetched into the shared
+# folder when none holds them.
+print_sources() {
+  local package dsc missing=()
+  mkdir -p "$pool"
+  exec 8>"$pool.lock"
+  flock 8
+  for package in "$@"; do
+    dsc=$(located "$package")
+    if [ -z "$dsc" ] && [ -n "$offline" ]; then
+      fail "$offline holds no whole source package $package"
+    elif [ -z "$dsc" ]; then
+      missing+=("$package")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    say "fetching the source packages ${missing[*]} into $pool"
+    apt-get source --print-uris "${missing[@]}" >/dev/null 2>&1 || add_sources_entry >&2 ||
+      fail "apt has no deb-src entry for ${missing[*]}, and none could be added"
+    (cd "$pool" && apt-get source -q --download-only "${missing[@]}") >&2 ||
+      fail "apt-get source could not fetch ${missing[*]} (no network, or the archive no longer carries these versions: snapshot.debian.org keeps them)"
+  fi
+  for package in "$@"; do
+    dsc=$(located "$package")
+    [ -n "$dsc" ] || fail "$package was fetched but does not verify against its .dsc"
+    echo "$dsc"
+  done
+}
+
+if [ "${1:-}" = --sources ]; then
+  shift
+  print_sources "$@"
+  exit 0
+fi
 
 if [ -f "$home/complete" ]; then
   complete_notices

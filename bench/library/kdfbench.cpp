@@ -84,7 +84,7 @@ spread summary(const std::vector<double> &values)
     return {median(values), *low, *high};
 }
 
-// One build's seven functions.
+// One build's entry points, from the list.
 struct build
 {
     std::string name;

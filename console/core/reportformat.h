@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace core {
 
@@ -41,9 +42,23 @@ inline constexpr auto reports = std::to_array<reportformat>({
     {operation::encodeMemory_qv, "Encode Memory", 26, 23, "Memory Size: ", 60},
     {operation::decodeMemory_qv, "Decode Memory", 26, 23, "Memory Size: ", 60},
 });
+
+// An entry point without its row fails here, the compiler naming it as
+// which in the instantiation of hasreport.
+template <operation which> constexpr bool hasreport()
+{
+    static_assert(std::ranges::find(reports, which, &reportformat::which) != reports.end(),
+                  "add a row for this entry point to reports in console/core/reportformat.h");
+    return true;
+}
+template <size_t... index> constexpr bool everyreported(std::index_sequence<index...>)
+{
+    return (hasreport<qv::entrypoints[index].which>() && ...);
+}
+static_assert(everyreported(std::make_index_sequence<qv::entrypoints.size()>()));
 static_assert(std::ranges::equal(reports, qv::entrypoints, {}, &reportformat::which,
                                  &qv::entrypointinfo::which),
-              "one row an entry point, in the list's order");
+              "reports in console/core/reportformat.h: one row an entry point, in the list's order");
 
 constexpr const reportformat &reportof(operation which)
 {

@@ -4,7 +4,7 @@
 namespace platform {
 
 // POSIX has no table of these codes; this covers the ones the library
-// returns and the one the console shows for a cancelled call.
+// returns and 240, Windows' code for a cancelled session.
 std::string systemmessage(uint32_t code)
 {
     switch (code) {
@@ -30,7 +30,7 @@ std::string systemmessage(uint32_t code)
         return "The disk has no room left.";
     case 206:
         return "The file name or the path is too long.";
-    case cancelledcode:
+    case 240:
         return "The call was stopped on request before it completed.";
     case 1006:
         return "The file was changed by another program while it was read.";

@@ -2,9 +2,13 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The real program, bound to the real library, on an X server larger than
 # the window (run it under xvfb-run -a -s "-screen 0 1920x1080x24"): its
-# window shows with its title, its fixed client size, its place and its icon.
+# window shows with its title, its fixed client size, its place and its icon,
+# and carries the class that its desktop entry names in StartupWMClass, by
+# which an X11 shell ties the running window to its launcher and icon.
+#   realwindow.sh <program> <desktop entry>
 set -euo pipefail
 program=$1
+entry=$2
 
 "$program" &
 pid=$!
@@ -31,4 +35,8 @@ grep -q 'minimum size: 1106 by 833' <<<"$hints" || { echo "realwindow: no fixed 
 grep -q 'maximum size: 1106 by 833' <<<"$hints" || { echo "realwindow: no fixed maximum size: $hints"; fail=1; }
 xprop -len 1000000 -id "$id" _NET_WM_ICON | grep -q 'Icon (256 x 256)' ||
   { echo "realwindow: no 256 x 256 icon"; fail=1; }
+# WM_CLASS(STRING) = "instance", "class"
+class=$(xprop -id "$id" WM_CLASS | sed -n 's/^WM_CLASS(STRING) = "[^"]*", "\([^"]*\)"$/\1/p')
+[ -n "$class" ] || { echo "realwindow: the window has no WM_CLASS"; fail=1; }
+expect "the class of the window that $(basename "$entry") names" "$class" "$(sed -n 's/^StartupWMClass=//p' "$entry")"
 exit "$fail"

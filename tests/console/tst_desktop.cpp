@@ -7,6 +7,7 @@
 #include "answerboxes.h"
 #include "fakeqorvex.h"
 #include "fontwarnings.h"
+#include "identity.h"
 #include "memo.h"
 #include "messagebox.h"
 
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QMimeData>
@@ -116,6 +118,7 @@ private slots:
     void revealcontrast_data();
     void revealcontrast();
     void opentypewarningdropped();
+    void desktopentry();
 
 private:
     QTemporaryDir dir;
@@ -306,6 +309,30 @@ void tst_desktop::opentypewarningdropped()
     painter.end();
     qInstallMessageHandler(testlog);
     QCOMPARE(passed, (QStringList{u"Another warning"_s, u"OpenType support missing for a debug line"_s}));
+}
+
+// The program's desktop file name is its desktop entry's, and its
+// application name, the window's class, is the entry's StartupWMClass.
+void tst_desktop::desktopentry()
+{
+#ifdef TESTBENCH_DESKTOP_ENTRY
+    const QString testname = QCoreApplication::applicationName();
+    identity::apply();
+    const QString desktopfile = QGuiApplication::desktopFileName();
+    const QString applicationname = QCoreApplication::applicationName();
+    QCoreApplication::setApplicationName(testname);
+
+    QFile entry(QStringLiteral(TESTBENCH_DESKTOP_ENTRY));
+    QVERIFY(entry.open(QIODevice::ReadOnly | QIODevice::Text));
+    QCOMPARE(desktopfile + u".desktop"_s, QFileInfo(entry).fileName());
+    QString startupclass;
+    for (const QByteArray &line : entry.readAll().split('\n'))
+        if (line.startsWith("StartupWMClass="))
+            startupclass = QString::fromUtf8(line.sliced(15));
+    QCOMPARE(applicationname, startupclass);
+#else
+    QSKIP("the program has no desktop entry here");
+#endif
 }
 
 QTEST_MAIN(tst_desktop)

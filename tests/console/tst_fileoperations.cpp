@@ -247,6 +247,17 @@ void tst_fileoperations::logblocks()
 
 namespace {
 
+// The questions asked before a file is replaced or deleted.
+QString replacing(const QString &file)
+{
+    return file + u" exists. Replace it?"_s;
+}
+
+QString deleting(const QString &file)
+{
+    return u"Delete "_s + file + u" for good? It cannot be recovered."_s;
+}
+
 void addoperations()
 {
     QTest::addColumn<QString>("operation");
@@ -339,14 +350,13 @@ void tst_fileoperations::confirmations_data()
     QTest::addColumn<QString>("question");
     const QString encoded = path(u"out.enc"_s);
     const QString decoded = path(u"Decoded_encoded.bin"_s);
-    const QString replace = u" exists. Replace it?"_s;
-    const QString remove = u"Delete "_s + path(u"victim.bin"_s) + u" for good? It cannot be recovered."_s;
+    const QString remove = deleting(path(u"victim.bin"_s));
     for (const QMessageBox::StandardButton reply : {QMessageBox::No, QMessageBox::Yes}) {
         const char *answer = reply == QMessageBox::Yes ? "Yes" : "No";
         QTest::addRow("encode, output exists, %s", answer)
-            << u"encode"_s << encoded << reply << encoded + replace;
+            << u"encode"_s << encoded << reply << replacing(encoded);
         QTest::addRow("decode, output exists, %s", answer)
-            << u"decode"_s << decoded << reply << decoded + replace;
+            << u"decode"_s << decoded << reply << replacing(decoded);
         QTest::addRow("delete, %s", answer) << u"delete"_s << QString() << reply << remove;
     }
     QTest::newRow("encode, no output") << u"encode"_s << QString() << QMessageBox::No << QString();
@@ -621,7 +631,12 @@ void tst_fileoperations::errorinsidecall()
 
 void tst_fileoperations::oneoperationatatime_data()
 {
-    addoperations();
+    QTest::addColumn<QString>("operation");
+    // Its own question only: Encode File's output, Edit3, exists here.
+    QTest::addColumn<QStringList>("questions");
+    QTest::newRow("encode") << u"encode"_s << QStringList{replacing(path(u"encoded.bin"_s))};
+    QTest::newRow("delete") << u"delete"_s << QStringList{deleting(path(u"victim.bin"_s))};
+    QTest::newRow("decode") << u"decode"_s << QStringList();
 }
 
 // What runs during the call, a Memo1 edit included, starts nothing: the
@@ -629,6 +644,7 @@ void tst_fileoperations::oneoperationatatime_data()
 void tst_fileoperations::oneoperationatatime()
 {
     QFETCH(QString, operation);
+    QFETCH(QStringList, questions);
     form->Edit1->setText(path(u"plain.bin"_s));
     form->Edit2->setText(path(u"victim.bin"_s));
     form->Edit3->setText(path(u"encoded.bin"_s));
@@ -652,8 +668,7 @@ void tst_fileoperations::oneoperationatatime()
     QCOMPARE(during, QString());
     QCOMPARE(fakeqorvex::calls().size(), size_t{1});
     QCOMPARE(answers.outcomes().size(), 1);
-    // Its own question only: Encode File's output, Edit3, exists here.
-    QCOMPARE(answers.questions().size(), operation == u"decode"_s ? 0 : 1);
+    QCOMPARE(answers.questions(), questions);
     const QList<QByteArray> lines = loglines(*form);
     QCOMPARE(std::count_if(lines.begin(), lines.end(),
                            [](const QByteArray &line) { return line.startsWith("Filename: "); }),

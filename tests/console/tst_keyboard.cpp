@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The window from the keyboard: focus at start-up and in the design's tab
 // order, where focus is while an operation runs and where it goes after each
-// of the seven, and the password's eye.
+// operation, and the password's eye.
 #include "answerboxes.h"
 #include "windowfixture.h"
 

@@ -65,6 +65,43 @@ QRect textroom(QLineEdit *edit)
     return edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
 }
 
+// Every control on the form and where the design draws it at the
+// reference font.
+struct drawncontrol
+{
+    const char *name;
+    QRect drawn;
+};
+const drawncontrol design[] = {
+    {"Button1", {25, 128, 128, 25}},      {"Button10", {496, 174, 37, 25}}, {"Button2", {25, 208, 99, 25}},
+    {"Button3", {25, 576, 462, 25}},      {"Button4", {552, 128, 128, 25}}, {"Button5", {25, 264, 143, 25}},
+    {"Button6", {560, 264, 133, 25}},     {"Button7", {24, 528, 119, 25}},  {"Button8", {560, 528, 160, 25}},
+    {"Button9", {496, 96, 37, 25}},       {"CheckBox1", {25, 8, 85, 19}},   {"Edit1", {24, 96, 463, 23}},
+    {"Edit2", {24, 176, 463, 23}},        {"Edit3", {552, 96, 463, 23}},    {"Edit4", {24, 48, 463, 23}},
+    {"Label1", {25, 624, 32, 15}},        {"Label2", {25, 32, 50, 15}},     {"Label3", {712, 265, 245, 15}},
+    {"Memo1", {25, 296, 528, 213}},       {"Memo2", {560, 296, 528, 213}},  {"Memo3", {25, 648, 1063, 152}},
+    {"ProgressBar1", {1, 812, 1104, 20}},
+};
+
+// The names of the form's controls, sorted, for comparing with the design's.
+QStringList sortednames(const QList<QWidget *> &widgets)
+{
+    QStringList names;
+    for (const QWidget *widget : widgets)
+        names << widget->objectName();
+    names.sort();
+    return names;
+}
+
+QStringList designnames()
+{
+    QStringList names;
+    for (const drawncontrol &each : design)
+        names << QLatin1String(each.name);
+    names.sort();
+    return names;
+}
+
 // The controls that draw text of the window's font in a box of their own.
 bool holdscaption(QWidget *control)
 {
@@ -133,27 +170,11 @@ void tst_windowfit::designgeometry()
 {
     fontsize reference(windowfit::referencepointsize);
     TForm1 form;
-    const struct
-    {
-        QWidget *control;
-        QRect drawn;
-    } design[] = {
-        {form.Button1, {25, 128, 128, 25}},  {form.Button10, {496, 174, 37, 25}},
-        {form.Button2, {25, 208, 99, 25}},   {form.Button3, {25, 576, 462, 25}},
-        {form.Button4, {552, 128, 128, 25}}, {form.Button5, {25, 264, 143, 25}},
-        {form.Button6, {560, 264, 133, 25}}, {form.Button7, {24, 528, 119, 25}},
-        {form.Button8, {560, 528, 160, 25}}, {form.Button9, {496, 96, 37, 25}},
-        {form.CheckBox1, {25, 8, 85, 19}},   {form.Edit1, {24, 96, 463, 23}},
-        {form.Edit2, {24, 176, 463, 23}},    {form.Edit3, {552, 96, 463, 23}},
-        {form.Edit4, {24, 48, 463, 23}},     {form.Label1, {25, 624, 32, 15}},
-        {form.Label2, {25, 32, 50, 15}},     {form.Label3, {712, 265, 245, 15}},
-        {form.Memo1, {25, 296, 528, 213}},   {form.Memo2, {560, 296, 528, 213}},
-        {form.Memo3, {25, 648, 1063, 152}},  {form.ProgressBar1, {1, 812, 1104, 20}},
-    };
-    for (const auto &[control, drawn] : design) {
+    QCOMPARE(sortednames(controls(form)), designnames());
+    for (const auto &[name, drawn] : design) {
+        auto *control = form.findChild<QWidget *>(QLatin1String(name));
+        QVERIFY2(control, name);
         const QRect at = control->geometry();
-        const QByteArray objectname = control->objectName().toUtf8();
-        const char *name = objectname.constData();
         if (holdscaption(control)) {
             QVERIFY2(at.left() == drawn.left() && at.contains(drawn), name);
             QVERIFY2(std::abs(at.center().y() - drawn.center().y()) <= 1, name);
@@ -182,7 +203,7 @@ void tst_windowfit::captionsfit()
     form.show();
     const QWidget *content = form.findChild<QWidget *>(u"formcontent"_s);
     const QList<QWidget *> all = controls(form);
-    QCOMPARE(all.size(), 22);
+    QCOMPARE(sortednames(all), designnames());
     for (QWidget *control : all) {
         const QByteArray objectname = control->objectName().toUtf8();
         const char *name = objectname.constData();

@@ -1,9 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support.h"
 
-#include <QFile>
-#include <QTest>
-
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
@@ -11,53 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <thread>
 
 namespace support {
-
-std::u16string utf16(const QString &text)
-{
-    return text.toStdU16String();
-}
-
-QByteArray pattern(qint64 size, uint32_t seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    uint64_t state = 0x9E3779B97F4A7C15ull * (seed + 1);
-    for (qint64 i = 0; i < size; ++i) {
-        // splitmix64: cheap, and no two seeds share a run of bytes.
-        if (i % 8 == 0) {
-            state += 0x9E3779B97F4A7C15ull;
-            uint64_t z = state;
-            z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-            z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-            state ^= z ^ (z >> 31);
-        }
-        bytes[i] = static_cast<char>(state >> (8 * (i % 8)));
-    }
-    return bytes;
-}
-
-QByteArray readfile(const QString &path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return file.readAll();
-}
-
-void writefile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
-    QCOMPARE(file.write(bytes), bytes.size());
-}
-
-QStringList entries(const QString &folder)
-{
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                                  QDir::Name);
-}
 
 namespace {
 
@@ -102,18 +57,43 @@ int runfile(int op, const std::u16string &source, const std::u16string &destinat
     return call(static_cast<qv::entrypoint>(op), inputs);
 }
 
-int runfile(int op, const QString &source, const QString &destination, qv_progress callback)
+int runfile(int op, const std::filesystem::path &source, const std::filesystem::path &destination,
+            qv_progress callback)
 {
-    return runfile(op, utf16(source), utf16(destination), callback);
+    return runfile(op, fixture::utf16(source), fixture::utf16(destination), callback);
 }
 
-QByteArray encodedform(const QByteArray &bytes, const std::u16string &password)
+bytes encodedform(const bytes &plain, const std::u16string &password)
 {
-    memorystream in(bytes), out;
+    memorystream in(plain), out;
     qv_stream *inp = &in, *outp = &out;
     if (encodeStream_qv(&inp, &outp, password.c_str(), nullptr) != QV_SUCCESS)
         return {};
     return out.bytes;
+}
+
+bool startswith(const bytes &whole, const bytes &start)
+{
+    return whole.size() >= start.size() && std::equal(start.begin(), start.end(), whole.begin());
+}
+
+bytes text(const char *characters)
+{
+    return bytes(characters, characters + std::strlen(characters));
+}
+
+bytes piece(const bytes &whole, int64_t at, int64_t count)
+{
+    const auto from = whole.begin() + at;
+    return bytes(from, count < 0 ? whole.end() : from + count);
+}
+
+bytes joined(std::initializer_list<bytes> pieces)
+{
+    bytes all;
+    for (const bytes &each : pieces)
+        all.insert(all.end(), each.begin(), each.end());
+    return all;
 }
 
 namespace {
@@ -134,30 +114,31 @@ qv_progress progresslog::callback()
     };
 }
 
-QString progresslog::wellformed(uint64_t total) const
+std::string progresslog::wellformed(uint64_t total) const
 {
+    using std::to_string;
     if (calls.empty())
-        return QStringLiteral("no calls");
+        return "no calls";
     if (calls.front().done != 0)
-        return QStringLiteral("first done %1").arg(calls.front().done);
+        return "first done " + to_string(calls.front().done);
     if (calls.back().done != total)
-        return QStringLiteral("last done %1 of %2").arg(calls.back().done).arg(total);
+        return "last done " + to_string(calls.back().done) + " of " + to_string(total);
     for (size_t i = 0; i < calls.size(); ++i) {
         if (calls[i].total != total)
-            return QStringLiteral("call %1 total %2").arg(i).arg(calls[i].total);
+            return "call " + to_string(i) + " total " + to_string(calls[i].total);
         if (calls[i].done > total)
-            return QStringLiteral("call %1 done %2 past the total").arg(i).arg(calls[i].done);
+            return "call " + to_string(i) + " done " + to_string(calls[i].done) + " past the total";
         if (i > 0 && calls[i].done < calls[i - 1].done)
-            return QStringLiteral("call %1 went back").arg(i);
+            return "call " + to_string(i) + " went back";
     }
     return {};
 }
 
-foreignlock::foreignlock(const QString &path) : testing::foreignlock(QFile::encodeName(path).toStdString()) {}
+foreignlock::foreignlock(const std::filesystem::path &path) : testing::foreignlock(path.string()) {}
 
-bool lockable(const QString &path)
+bool lockable(const std::filesystem::path &path)
 {
-    const int fd = open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     const bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0;

@@ -1,42 +1,31 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Fixtures shared by the library's tests: texts, files, a progress recorder,
-// an in-memory stream and a lock held by another process.
+// Fixtures shared by the library's tests, on its C header alone: calls of
+// any entry point, a progress recorder, an in-memory stream, a lock held by
+// another process and a child process to run a call in.
 #pragma once
 
 #include "bytestream.h"
+#include "fixture.h"
 #include "format.h"
 #include "lockholder.h"
 #include "qorvex.h"
 #include "qorvexentrypoints.h"
 
-#include <QByteArray>
-#include <QDir>
-#include <QString>
-#include <QStringList>
-#include <QTemporaryDir>
-
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace support {
 
-constexpr qint64 chunk = qv::format::defaultchunk;
-constexpr qint64 prefix = qv::format::prefixlength;
-constexpr qint64 tag = qv::format::taglength;
+using fixture::bytes;
 
-std::u16string utf16(const QString &text);
-
-// Size bytes that differ from one seed to the next.
-QByteArray pattern(qint64 size, uint32_t seed = 1);
-
-QByteArray readfile(const QString &path);
-void writefile(const QString &path, const QByteArray &bytes);
-
-// The names in a folder, hidden ones included: what a failed call leaves.
-QStringList entries(const QString &folder);
+constexpr int64_t chunk = qv::format::defaultchunk;
+constexpr int64_t prefix = qv::format::prefixlength;
+constexpr int64_t tag = qv::format::taglength;
 
 // What one call of any entry point works on: files by path (a delete uses
 // only the source), streams, or memory.
@@ -55,17 +44,15 @@ struct callinputs
 int call(qv::entrypoint which, callinputs &inputs);
 
 // The file operations by their entry points under one password, for tables
-// of cases, whose columns take an int; a delete uses only the source.
+// of cases; a delete uses only the source.
 constexpr int encoding = static_cast<int>(qv::entrypoint::encodefile_qv);
 constexpr int decoding = static_cast<int>(qv::entrypoint::decodefile_qv);
 constexpr int deleting = static_cast<int>(qv::entrypoint::deletefile_qv);
 inline const std::u16string filepassword = u"pass";
 int runfile(int op, const std::u16string &source, const std::u16string &destination,
             qv_progress callback = nullptr);
-int runfile(int op, const QString &source, const QString &destination, qv_progress callback = nullptr);
-
-// bytes as encodeStream_qv encodes them under password.
-QByteArray encodedform(const QByteArray &bytes, const std::u16string &password = filepassword);
+int runfile(int op, const std::filesystem::path &source, const std::filesystem::path &destination,
+            qv_progress callback = nullptr);
 
 // Every progress call, with a rule that may ask to stop and a delay that
 // stands for a slow window redraw.
@@ -83,24 +70,34 @@ struct progresslog
 
     // The callback of the call that runs now; one progresslog at a time.
     qv_progress callback();
-    // QString::isEmpty() when the calls start at 0, never go back nor pass
-    // the total, keep one total and end at it.
-    QString wellformed(uint64_t total) const;
+    // Empty when the calls start at 0, never go back nor pass the total,
+    // keep one total and end at it; else what is wrong.
+    std::string wellformed(uint64_t total) const;
 };
 
 // A growable in-memory stream, as the console hands them over.
-using memorystream = qv::bytestream<QByteArray>;
+using memorystream = qv::bytestream<bytes>;
+
+// bytes as encodeStream_qv encodes them under password.
+bytes encodedform(const bytes &plain, const std::u16string &password = filepassword);
+
+// Whether bytes begin with start.
+bool startswith(const bytes &whole, const bytes &start);
+bytes text(const char *characters);
+// The bytes of whole from at, count of them or to the end.
+bytes piece(const bytes &whole, int64_t at, int64_t count = -1);
+bytes joined(std::initializer_list<bytes> pieces);
 
 // A flock(LOCK_EX) on path, taken and held by a child process until this
 // object goes; held() tells whether the child got it.
 class foreignlock : public testing::foreignlock
 {
 public:
-    explicit foreignlock(const QString &path);
+    explicit foreignlock(const std::filesystem::path &path);
 };
 
 // True when this process can take the exclusive lock right now.
-bool lockable(const QString &path);
+bool lockable(const std::filesystem::path &path);
 
 // The user and group of nobody, for the calls that root makes as another.
 constexpr unsigned nobody = 65534;

@@ -6,7 +6,9 @@
 
 #include <gcrypt.h>
 
-#include <QTest>
+#include <doctest/doctest.h>
+
+#include <string>
 
 using namespace support;
 
@@ -14,168 +16,168 @@ namespace {
 
 const std::u16string password = u"open sesame";
 // Two full records and a short last one.
-constexpr qint64 record = chunk + tag;
-constexpr qint64 second = prefix + record;
-constexpr qint64 third = prefix + 2 * record;
+constexpr int64_t record = chunk + tag;
+constexpr int64_t second = prefix + record;
+constexpr int64_t third = prefix + 2 * record;
 
-QByteArray flipped(QByteArray bytes, qint64 at)
+const bytes &original()
 {
-    bytes[at] = static_cast<char>(bytes[at] ^ 0x10);
-    return bytes;
+    static const bytes made = fixture::pattern(2 * chunk + 100);
+    return made;
 }
 
-void put32(QByteArray &bytes, qint64 at, quint32 value)
+const bytes &encoded()
+{
+    static const bytes made = encodedform(original(), password);
+    return made;
+}
+
+bytes flipped(bytes encoding, int64_t at)
+{
+    encoding[size_t(at)] ^= 0x10;
+    return encoding;
+}
+
+void put32(bytes &encoding, int64_t at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i)
-        bytes[at + i] = static_cast<char>(value >> (8 * i));
+        encoding[size_t(at + i)] = uint8_t(value >> (8 * i));
 }
 
 // What someone who knows the format can do: change a field and make the
 // unkeyed checksum fit again.
-QByteArray resealed(QByteArray bytes)
+bytes resealed(bytes encoding)
 {
-    gcry_md_hash_buffer(GCRY_MD_SHA256, bytes.data() + 314, bytes.constData(), 314);
-    return bytes;
+    gcry_md_hash_buffer(GCRY_MD_SHA256, encoding.data() + 314, encoding.data(), 314);
+    return encoding;
+}
+
+// Decodes input both ways and checks the result and that nothing came out.
+void decodeboth(const bytes &input, int expected)
+{
+    const fixture::folder dir;
+    fixture::writefile(dir / L"input", input);
+    fixture::writefile(dir / L"output", text("previous"));
+    const auto source = fixture::utf16(dir / L"input");
+    const auto destination = fixture::utf16(dir / L"output");
+    CHECK(decodefile_qv(source.c_str(), destination.c_str(), password.c_str(), nullptr) == expected);
+    CHECK(fixture::readfile(dir / L"output") == text("previous"));
+    CHECK(dir.entries() == std::vector<std::wstring>{L"input", L"output"});
+
+    memorystream in(input), out;
+    qv_stream *inp = &in, *outp = &out;
+    CHECK(decodeStream_qv(&inp, &outp, password.c_str(), nullptr) == expected);
+    CHECK(out.bytes.size() == 0);
 }
 
 } // namespace
 
-class tst_damage : public QObject
+TEST_CASE("an intact encoding decodes")
 {
-    Q_OBJECT
+    REQUIRE(int64_t(encoded().size()) == third + 100 + tag);
+    const fixture::folder dir;
+    fixture::writefile(dir / L"input", encoded());
+    const auto source = fixture::utf16(dir / L"input");
+    const auto destination = fixture::utf16(dir / L"output");
+    CHECK(decodefile_qv(source.c_str(), destination.c_str(), password.c_str(), nullptr) == 0);
+    CHECK(fixture::readfile(dir / L"output") == original());
+}
 
-    QByteArray original;
-    QByteArray encoded;
-
-    // Decodes input both ways and checks the result and that nothing came out.
-    void decodeboth(const QByteArray &input, int expected)
+TEST_CASE("damage anywhere is invalid data")
+{
+    const bytes &e = encoded();
+    REQUIRE(int64_t(e.size()) == third + 100 + tag);
+    const int64_t end = int64_t(e.size());
+    bytes headeronly = text(QV_FILEHEADER);
+    headeronly.resize(size_t(prefix + tag), 0);
+    const struct
     {
-        QTemporaryDir dir;
-        writefile(dir.filePath(QStringLiteral("input")), input);
-        writefile(dir.filePath(QStringLiteral("output")), "previous");
-        const auto source = utf16(dir.filePath(QStringLiteral("input")));
-        const auto destination = utf16(dir.filePath(QStringLiteral("output")));
-        QCOMPARE(decodefile_qv(source.c_str(), destination.c_str(), password.c_str(), nullptr), expected);
-        QCOMPARE(readfile(dir.filePath(QStringLiteral("output"))), QByteArray("previous"));
-        QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("input"), QStringLiteral("output")}));
-
-        memorystream in(input), out;
-        qv_stream *inp = &in, *outp = &out;
-        QCOMPARE(decodeStream_qv(&inp, &outp, password.c_str(), nullptr), expected);
-        QCOMPARE(out.bytes.size(), 0);
+        const char *name;
+        bytes input;
+    } cases[] = {
+        {"header, first byte", flipped(e, 0)},
+        {"header, last byte", flipped(e, 89)},
+        {"format version", flipped(e, 90)},
+        {"chunk size", flipped(e, 98)},
+        {"argon2 memory", flipped(e, 102)},
+        {"salt", flipped(e, 114)},
+        {"zero area", flipped(e, 200)},
+        {"authenticator", flipped(e, 282)},
+        {"checksum", flipped(e, 345)},
+        {"first record", flipped(e, prefix)},
+        {"first tag", flipped(e, second - 1)},
+        {"last record", flipped(e, third)},
+        {"last tag", flipped(e, end - 1)},
+        {"cut in the block", piece(e, 0, 300)},
+        {"cut after the block", piece(e, 0, prefix)},
+        {"cut after the first record", piece(e, 0, second)},
+        {"cut after the second record", piece(e, 0, third)},
+        {"cut inside a record", piece(e, 0, second + 1000)},
+        {"last byte missing", piece(e, 0, end - 1)},
+        {"a byte more", joined({e, text("x")})},
+        {"a tag more", joined({e, bytes(size_t(tag), 0)})},
+        {"a record more", joined({e, piece(e, prefix, record)})},
+        {"records swapped",
+         joined({piece(e, 0, prefix), piece(e, second, record), piece(e, prefix, record), piece(e, third)})},
+        {"record repeated", joined({piece(e, 0, second), piece(e, prefix, record), piece(e, third)})},
+        {"empty", {}},
+        {"header and zeros", headeronly},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.name);
+        decodeboth(c.input, QV_INVALID_DATA);
     }
+}
 
-private slots:
-    void initTestCase()
-    {
-        original = pattern(2 * chunk + 100);
-        memorystream in(original), out;
-        qv_stream *inp = &in, *outp = &out;
-        QCOMPARE(encodeStream_qv(&inp, &outp, password.c_str(), nullptr), 0);
-        encoded = out.bytes;
-        QCOMPARE(encoded.size(), third + 100 + tag);
-    }
+TEST_CASE("a wrong password")
+{
+    memorystream in(encoded()), out;
+    qv_stream *inp = &in, *outp = &out;
+    CHECK(decodeStream_qv(&inp, &outp, u"open sesame!", nullptr) == QV_INVALID_PASSWORD);
+    CHECK(out.bytes.size() == 0);
 
-    void intact()
-    {
-        QTemporaryDir dir;
-        writefile(dir.filePath(QStringLiteral("input")), encoded);
-        const auto source = utf16(dir.filePath(QStringLiteral("input")));
-        const auto destination = utf16(dir.filePath(QStringLiteral("output")));
-        QCOMPARE(decodefile_qv(source.c_str(), destination.c_str(), password.c_str(), nullptr), 0);
-        QVERIFY(readfile(dir.filePath(QStringLiteral("output"))) == original);
-    }
+    const fixture::folder dir;
+    fixture::writefile(dir / L"input", encoded());
+    const auto source = fixture::utf16(dir / L"input");
+    const auto destination = fixture::utf16(dir / L"output");
+    CHECK(decodefile_qv(source.c_str(), destination.c_str(), u"Open sesame", nullptr) == QV_INVALID_PASSWORD);
+    CHECK(dir.entries() == std::vector<std::wstring>{L"input"});
+}
 
-    void damaged_data()
+// Fields that a hostile file could set, with the checksum made to fit:
+// refused before any key is derived, so no memory or time is spent.
+TEST_CASE("hostile parameters")
+{
+    const struct
     {
-        QTest::addColumn<QByteArray>("input");
-        const QByteArray &e = encoded;
-        QByteArray swapped = e.left(prefix) + e.mid(second, record) + e.mid(prefix, record) + e.mid(third);
-        QByteArray repeated = e.left(second) + e.mid(prefix, record) + e.mid(third);
-        QByteArray headeronly =
-            QByteArray(QV_FILEHEADER) + QByteArray(prefix + tag - QV_FILEHEADER_LENGTH, 0);
-
-        QTest::newRow("header, first byte") << flipped(e, 0);
-        QTest::newRow("header, last byte") << flipped(e, 89);
-        QTest::newRow("format version") << flipped(e, 90);
-        QTest::newRow("chunk size") << flipped(e, 98);
-        QTest::newRow("argon2 memory") << flipped(e, 102);
-        QTest::newRow("salt") << flipped(e, 114);
-        QTest::newRow("zero area") << flipped(e, 200);
-        QTest::newRow("authenticator") << flipped(e, 282);
-        QTest::newRow("checksum") << flipped(e, 345);
-        QTest::newRow("first record") << flipped(e, prefix);
-        QTest::newRow("first tag") << flipped(e, second - 1);
-        QTest::newRow("last record") << flipped(e, third);
-        QTest::newRow("last tag") << flipped(e, e.size() - 1);
-        QTest::newRow("cut in the block") << e.left(300);
-        QTest::newRow("cut after the block") << e.left(prefix);
-        QTest::newRow("cut after the first record") << e.left(second);
-        QTest::newRow("cut after the second record") << e.left(third);
-        QTest::newRow("cut inside a record") << e.left(second + 1000);
-        QTest::newRow("last byte missing") << e.left(e.size() - 1);
-        QTest::newRow("a byte more") << e + 'x';
-        QTest::newRow("a tag more") << e + QByteArray(tag, 0);
-        QTest::newRow("a record more") << e + e.mid(prefix, record);
-        QTest::newRow("records swapped") << swapped;
-        QTest::newRow("record repeated") << repeated;
-        QTest::newRow("empty") << QByteArray();
-        QTest::newRow("header and zeros") << headeronly;
-    }
-    void damaged()
-    {
-        QFETCH(QByteArray, input);
-        decodeboth(input, QV_INVALID_DATA);
-    }
-
-    void wrongpassword()
-    {
-        memorystream in(encoded), out;
-        qv_stream *inp = &in, *outp = &out;
-        QCOMPARE(decodeStream_qv(&inp, &outp, u"open sesame!", nullptr), QV_INVALID_PASSWORD);
-        QCOMPARE(out.bytes.size(), 0);
-
-        QTemporaryDir dir;
-        writefile(dir.filePath(QStringLiteral("input")), encoded);
-        const auto source = utf16(dir.filePath(QStringLiteral("input")));
-        const auto destination = utf16(dir.filePath(QStringLiteral("output")));
-        QCOMPARE(decodefile_qv(source.c_str(), destination.c_str(), u"Open sesame", nullptr),
-                 QV_INVALID_PASSWORD);
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("input")});
-    }
-
-    // Fields that a hostile file could set, with the checksum made to fit:
-    // refused before any key is derived, so no memory or time is spent.
-    void hostileparameters_data()
-    {
-        QTest::addColumn<qint64>("at");
-        QTest::addColumn<quint32>("value");
-        QTest::newRow("version 2") << qint64(90) << 2u;
-        QTest::newRow("cipher 2") << qint64(94) << 2u;
-        QTest::newRow("chunk too small") << qint64(98) << 63u;
-        QTest::newRow("chunk too large") << qint64(98) << (16u << 20) + 1;
-        QTest::newRow("memory over 256 MiB") << qint64(102) << (256u << 10) + 1;
-        QTest::newRow("memory 4 GiB") << qint64(102) << 0xFFFFFFFFu;
-        QTest::newRow("memory under 8 KiB a lane") << qint64(102) << 31u;
-        QTest::newRow("5 passes") << qint64(106) << 5u;
-        QTest::newRow("no pass") << qint64(106) << 0u;
-        QTest::newRow("no lane") << qint64(110) << 0u;
-        QTest::newRow("17 lanes") << qint64(110) << 17u;
-        QTest::newRow("zero area") << qint64(278) << 1u;
-    }
-    void hostileparameters()
-    {
-        QFETCH(qint64, at);
-        QFETCH(quint32, value);
-        QByteArray input = encoded;
-        put32(input, at, value);
+        const char *name;
+        int64_t at;
+        uint32_t value;
+    } cases[] = {
+        {"version 2", 90, 2u},
+        {"cipher 2", 94, 2u},
+        {"chunk too small", 98, 63u},
+        {"chunk too large", 98, (16u << 20) + 1},
+        {"memory over 256 MiB", 102, (256u << 10) + 1},
+        {"memory 4 GiB", 102, 0xFFFFFFFFu},
+        {"memory under 8 KiB a lane", 102, 31u},
+        {"5 passes", 106, 5u},
+        {"no pass", 106, 0u},
+        {"no lane", 110, 0u},
+        {"17 lanes", 110, 17u},
+        {"zero area", 278, 1u},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.name);
+        bytes input = encoded();
+        put32(input, c.at, c.value);
         decodeboth(resealed(input), QV_INVALID_DATA);
     }
+}
 
-    // With the checksum made to fit, a changed authenticator reads as a
-    // wrong password: what tells the two apart is damage that nobody fixed.
-    void resealedauthenticator() { decodeboth(resealed(flipped(encoded, 300)), QV_INVALID_PASSWORD); }
-};
-
-QTEST_GUILESS_MAIN(tst_damage)
-#include "tst_damage.moc"
+// With the checksum made to fit, a changed authenticator reads as a
+// wrong password: what tells the two apart is damage that nobody fixed.
+TEST_CASE("a resealed authenticator")
+{
+    decodeboth(resealed(flipped(encoded(), 300)), QV_INVALID_PASSWORD);
+}

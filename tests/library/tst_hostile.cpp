@@ -5,9 +5,7 @@
 // paths, and a source that changes while it is read.
 #include "support.h"
 
-#include <QFile>
-#include <QRegularExpression>
-#include <QTest>
+#include <doctest/doctest.h>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -19,30 +17,42 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
+#include <fstream>
+#include <regex>
+#include <string>
 
 using namespace support;
 
 namespace {
 
-const QRegularExpression deletepattern(QStringLiteral("^\\.qvdelete[0-9a-f]{24}$"));
+using names = std::vector<std::wstring>;
+using std::filesystem::path;
 
-unsigned modeof(const QString &path)
+const std::wregex deletepattern(L"^\\.qvdelete[0-9a-f]{24}$");
+
+std::string narrow(const std::wstring &name)
 {
-    struct stat st;
-    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 07777 : 0xFFFF;
+    return path(name).string();
 }
 
-void chmodto(const QString &path, unsigned mode)
+unsigned modeof(const path &file)
 {
-    QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode), 0);
+    struct stat st;
+    return ::stat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0xFFFF;
+}
+
+void chmodto(const path &file, unsigned mode)
+{
+    CHECK(::chmod(file.c_str(), mode) == 0);
 }
 
 // Whether the file system of folder gives files without a name.
-bool unnamedtemporaries(const QString &folder)
+bool unnamedtemporaries(const path &folder)
 {
 #ifdef O_TMPFILE
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_RDWR, 0600);
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR, 0600);
     if (fd < 0)
         return false;
     ::close(fd);
@@ -64,344 +74,358 @@ private:
     mode_t previous;
 };
 
+const bytes &plain()
+{
+    static const bytes made = fixture::pattern(3 * chunk + 5);
+    return made;
+}
+
+const bytes &encoded()
+{
+    static const bytes made = encodedform(plain());
+    return made;
+}
+
+const char *opname(int op)
+{
+    return op == encoding ? "encode" : op == decoding ? "decode" : "delete";
+}
+
+path fill(const fixture::folder &dir, int op, const std::wstring &name = L"source")
+{
+    const path file = dir / name;
+    fixture::writefile(file, op == decoding ? encoded() : plain());
+    return file;
+}
+
+names withtmp(const names &all)
+{
+    names found;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(found),
+                 [](const std::wstring &name) { return name.find(L".tmp") != std::wstring::npos; });
+    return found;
+}
+
 } // namespace
 
-class tst_hostile : public QObject
+// Where the caller may write the file but not remove it, nothing is
+// touched: the folder is read-only, or sticky and someone else's.
+TEST_CASE("a delete the folder forbids")
 {
-    Q_OBJECT
-
-    QByteArray plain = pattern(3 * chunk + 5);
-    QByteArray encoded;
-
-    QString fill(const QTemporaryDir &dir, int op, const QString &name = QStringLiteral("source"))
+    const struct
     {
-        const QString path = dir.filePath(name);
-        writefile(path, op == decoding ? encoded : plain);
-        return path;
-    }
-
-private slots:
-    void initTestCase()
-    {
-        encoded = encodedform(plain);
-        QVERIFY(!encoded.isEmpty());
-    }
-
-    // Where the caller may write the file but not remove it, nothing is
-    // touched: the folder is read-only, or sticky and someone else's.
-    void deletedenied_data()
-    {
-        QTest::addColumn<unsigned>("foldermode");
-        QTest::addColumn<int>("result");
-        QTest::newRow("read-only folder") << 0555u << QV_ACCESS_DENIED;
-        QTest::newRow("sticky folder of another user") << 01777u << QV_ACCESS_DENIED;
-        QTest::newRow("open folder") << 0777u << QV_SUCCESS;
-    }
-    void deletedenied()
-    {
-        QFETCH(unsigned, foldermode);
-        QFETCH(int, result);
-        if (geteuid() != 0 && (foldermode & 01000))
-            QSKIP("a folder of another user needs root to set up");
-        QTemporaryDir dir;
+        const char *name;
+        unsigned foldermode;
+        int result;
+    } cases[] = {
+        {"read-only folder", 0555u, QV_ACCESS_DENIED},
+        {"sticky folder of another user", 01777u, QV_ACCESS_DENIED},
+        {"open folder", 0777u, QV_SUCCESS},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.name);
+        if (geteuid() != 0 && (c.foldermode & 01000)) {
+            MESSAGE("a folder of another user needs root to set up");
+            continue;
+        }
+        const fixture::folder dir;
         chmodto(dir.path(), 0755);
-        const QString folder = dir.filePath(QStringLiteral("folder"));
-        QVERIFY(QDir().mkdir(folder));
-        const QString victim = folder + QStringLiteral("/victim");
-        writefile(victim, plain);
+        const path folder = dir / L"folder";
+        REQUIRE(std::filesystem::create_directory(folder));
+        const path victim = folder / "victim";
+        fixture::writefile(victim, plain());
         chmodto(victim, 0666);
-        chmodto(folder, foldermode);
-        const int rc = geteuid() == 0 ? inchild([&] { return runfile(deleting, victim, QString()); }, true)
-                                      : runfile(deleting, victim, QString());
+        chmodto(folder, c.foldermode);
+        const int rc = geteuid() == 0 ? inchild([&] { return runfile(deleting, victim, path()); }, true)
+                                      : runfile(deleting, victim, path());
         chmodto(folder, 0755);
-        QVERIFY2(rc != -1, "the child could not become nobody");
-        QCOMPARE(rc, result);
-        if (result == QV_SUCCESS) {
-            QCOMPARE(entries(folder), QStringList());
+        CHECK_MESSAGE(rc != -1, "the child could not become nobody");
+        CHECK(rc == c.result);
+        if (c.result == QV_SUCCESS) {
+            CHECK(std::filesystem::is_empty(folder));
         } else {
-            QCOMPARE(entries(folder), QStringList{QStringLiteral("victim")});
-            QVERIFY(readfile(victim) == plain);
+            CHECK(std::filesystem::exists(victim));
+            CHECK(std::distance(std::filesystem::directory_iterator(folder), {}) == 1);
+            CHECK(fixture::readfile(victim) == plain());
         }
     }
+}
 
-    // A file with another name is left whole, under both names.
-    void hardlink_data()
+// A file with another name is left whole, under both names.
+TEST_CASE("a file with another name")
+{
+    const struct
     {
-        QTest::addColumn<QString>("other");
-        QTest::addColumn<bool>("deleteother");
-        QTest::newRow("same folder") << QStringLiteral("second") << false;
-        QTest::newRow("another folder") << QStringLiteral("sub/second") << false;
-        QTest::newRow("the other name") << QStringLiteral("sub/second") << true;
-    }
-    void hardlink()
-    {
-        QFETCH(QString, other);
-        QFETCH(bool, deleteother);
-        QTemporaryDir dir;
-        const QString victim = fill(dir, encoding, QStringLiteral("victim"));
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-        const QString second = dir.filePath(other);
-        QVERIFY(link(QFile::encodeName(victim).constData(), QFile::encodeName(second).constData()) == 0);
-        const QStringList before = entries(dir.path());
+        const char *name;
+        std::wstring other;
+        bool deleteother;
+    } cases[] = {
+        {"same folder", L"second", false},
+        {"another folder", L"sub/second", false},
+        {"the other name", L"sub/second", true},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.name);
+        const fixture::folder dir;
+        const path victim = fill(dir, encoding, L"victim");
+        std::filesystem::create_directory(dir / L"sub");
+        const path second = dir / c.other;
+        REQUIRE(::link(victim.c_str(), second.c_str()) == 0);
+        const names before = dir.entries();
         progresslog log;
-        QCOMPARE(runfile(deleting, deleteother ? second : victim, QString(), log.callback()),
-                 QV_TOO_MANY_LINKS);
-        QVERIFY(log.calls.empty());
-        QCOMPARE(entries(dir.path()), before);
-        QVERIFY(readfile(victim) == plain);
-        QVERIFY(readfile(second) == plain);
+        CHECK(runfile(deleting, c.deleteother ? second : victim, path(), log.callback()) ==
+              QV_TOO_MANY_LINKS);
+        CHECK(log.calls.empty());
+        CHECK(dir.entries() == before);
+        CHECK(fixture::readfile(victim) == plain());
+        CHECK(fixture::readfile(second) == plain());
     }
+}
 
-    // A name made after the claim, here by the first report, is refused
-    // before a byte changes: the file goes back to its own name, whole
-    // under both.
-    void linkedduringdelete()
-    {
-        QTemporaryDir dir;
-        const QString victim = fill(dir, encoding, QStringLiteral("victim"));
-        const QString second = dir.filePath(QStringLiteral("second"));
-        QStringList hidden;
-        progresslog log;
-        log.during = [&] {
-            if (!hidden.isEmpty())
-                return;
-            hidden = entries(dir.path());
-            if (hidden.size() == 1)
-                QCOMPARE(link(QFile::encodeName(dir.filePath(hidden.front())).constData(),
-                              QFile::encodeName(second).constData()),
-                         0);
+// A name made after the claim, here by the first report, is refused
+// before a byte changes: the file goes back to its own name, whole
+// under both.
+TEST_CASE("a name made during a delete")
+{
+    const fixture::folder dir;
+    const path victim = fill(dir, encoding, L"victim");
+    const path second = dir / L"second";
+    names hidden;
+    int linked = -1;
+    progresslog log;
+    log.during = [&] {
+        if (!hidden.empty())
+            return;
+        hidden = dir.entries();
+        if (hidden.size() == 1)
+            linked = ::link((dir / hidden.front()).c_str(), second.c_str());
+    };
+    CHECK(runfile(deleting, victim, path(), log.callback()) == QV_TOO_MANY_LINKS);
+    REQUIRE(hidden.size() == 1);
+    CHECK(linked == 0);
+    CAPTURE(narrow(hidden.front()));
+    CHECK(std::regex_match(hidden.front(), deletepattern));
+    CHECK(dir.entries() == names{L"second", L"victim"});
+    CHECK(fixture::readfile(victim) == plain());
+    CHECK(fixture::readfile(second) == plain());
+}
+
+// A process killed while it overwrites leaves the file under the name
+// that delete alone gives, not under a temporary's.
+TEST_CASE("killed during a delete")
+{
+    const fixture::folder dir;
+    const auto victim = fixture::utf16(fill(dir, encoding, L"victim"));
+    const pid_t child = fork();
+    if (child == 0) {
+        const qv_progress die = [](uint64_t done, uint64_t, qv_bool *cancel) {
+            *cancel = 0;
+            if (done > 0)
+                raise(SIGKILL);
         };
-        QCOMPARE(runfile(deleting, victim, QString(), log.callback()), QV_TOO_MANY_LINKS);
-        QCOMPARE(hidden.size(), 1);
-        QVERIFY2(deletepattern.match(hidden.front()).hasMatch(), qPrintable(hidden.front()));
-        QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("second"), QStringLiteral("victim")}));
-        QVERIFY(readfile(victim) == plain);
-        QVERIFY(readfile(second) == plain);
+        deletefile_qv(victim.c_str(), die);
+        _exit(1);
     }
+    int status = 0;
+    REQUIRE(waitpid(child, &status, 0) == child);
+    CHECK((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL));
+    const names left = dir.entries();
+    REQUIRE(left.size() == 1);
+    CAPTURE(narrow(left.front()));
+    CHECK(std::regex_match(left.front(), deletepattern));
+}
 
-    // A process killed while it overwrites leaves the file under the name
-    // that delete alone gives, not under a temporary's.
-    void killedduringdelete()
+// The last report comes once the file is overwritten and cut, which a
+// cancel there still leaves under its own name.
+TEST_CASE("a delete cancelled at its end")
+{
+    const fixture::folder dir;
+    const path victim = fill(dir, encoding);
+    progresslog log;
+    log.cancelwhen = [](const progresslog &, uint64_t done, uint64_t total) { return done == total; };
+    CHECK(runfile(deleting, victim, path(), log.callback()) == QV_CANCELLED);
+    CHECK(log.wellformed(uint64_t(plain().size())) == "");
+    CHECK(dir.entries() == names{L"source"});
+    CHECK(std::filesystem::file_size(victim) == 0);
+}
+
+// An output takes the permissions of the file it replaces, or those of
+// a new file; while the call runs, no temporary is readable by others.
+TEST_CASE("the output's permissions")
+{
+    const struct
     {
-        QTemporaryDir dir;
-        const QString victim = fill(dir, encoding, QStringLiteral("victim"));
-        const auto path = utf16(victim);
-        const pid_t child = fork();
-        if (child == 0) {
-            const qv_progress die = [](uint64_t done, uint64_t, qv_bool *cancel) {
-                *cancel = 0;
-                if (done > 0)
-                    raise(SIGKILL);
+        const char *name;
+        int existing;
+        unsigned expected;
+    } cases[] = {
+        // A umask of 027 tells a new file from any fixed mode.
+        {"new", -1, 0640u},
+        {"over 0600", 0600, 0600u},
+        {"over 0640", 0640, 0640u},
+        {"over 0664", 0664, 0664u},
+        // Setgid and sticky stay; setuid never carries over.
+        {"over 2664", 02664, 02664u},
+        {"over 1644", 01644, 01644u},
+        {"over 4755", 04755, 0755u},
+        {"over 6775", 06775, 02775u},
+    };
+    for (const int op : {encoding, decoding})
+        for (const auto &c : cases) {
+            CAPTURE(opname(op));
+            CAPTURE(c.name);
+            const umaskfor mask(027);
+            const fixture::folder dir;
+            const path source = fill(dir, op);
+            const path destination = dir / L"destination";
+            if (c.existing >= 0) {
+                fixture::writefile(destination, text("previous"));
+                chmodto(destination, unsigned(c.existing));
+            }
+            names open;
+            progresslog log;
+            log.during = [&] {
+                for (const std::wstring &name : dir.entries())
+                    if (name != L"source" && name != L"destination" && (modeof(dir / name) & 077) != 0)
+                        open.push_back(name);
             };
-            deletefile_qv(path.c_str(), die);
-            _exit(1);
+            CHECK(runfile(op, source, destination, log.callback()) == 0);
+            CHECK(!log.calls.empty());
+            CHECK(open.empty());
+            CHECK(modeof(destination) == c.expected);
+            CHECK(dir.entries() == names{L"destination", L"source"});
         }
-        int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        const QStringList left = entries(dir.path());
-        QCOMPARE(left.size(), 1);
-        QVERIFY2(deletepattern.match(left.front()).hasMatch(), qPrintable(left.front()));
-    }
+}
 
-    // The last report comes once the file is overwritten and cut, which a
-    // cancel there still leaves under its own name.
-    void deletecancelledatend()
-    {
-        QTemporaryDir dir;
-        const QString victim = fill(dir, encoding);
-        progresslog log;
-        log.cancelwhen = [](const progresslog &, uint64_t done, uint64_t total) { return done == total; };
-        QCOMPARE(runfile(deleting, victim, QString(), log.callback()), QV_CANCELLED);
-        QCOMPARE(log.wellformed(uint64_t(plain.size())), QString());
-        QCOMPARE(entries(dir.path()), QStringList{QStringLiteral("source")});
-        QCOMPARE(QFileInfo(victim).size(), 0);
+// Root replacing another user's file gives the output to that user.
+TEST_CASE("the owner is kept")
+{
+    if (geteuid() != 0) {
+        MESSAGE("another user's file needs root to set up");
+        return;
     }
+    const fixture::folder dir;
+    const path source = fill(dir, encoding);
+    const path destination = dir / L"destination";
+    fixture::writefile(destination, text("previous"));
+    REQUIRE(::chown(destination.c_str(), nobody, nobody) == 0);
+    chmodto(destination, 0600);
+    CHECK(runfile(encoding, source, destination) == 0);
+    struct stat st;
+    REQUIRE(::stat(destination.c_str(), &st) == 0);
+    CHECK(st.st_uid == nobody);
+    CHECK(st.st_gid == gid_t(nobody));
+    CHECK((st.st_mode & 07777) == 0600u);
+}
 
-    // An output takes the permissions of the file it replaces, or those of
-    // a new file; while the call runs, no temporary is readable by others.
-    void outputmodes_data()
-    {
-        QTest::addColumn<int>("op");
-        QTest::addColumn<int>("existing");
-        QTest::addColumn<unsigned>("expected");
-        for (int op : {encoding, decoding}) {
-            const char *name = op == encoding ? "encode" : "decode";
-            // A umask of 027 tells a new file from any fixed mode.
-            QTest::addRow("%s, new", name) << op << -1 << 0640u;
-            QTest::addRow("%s, over 0600", name) << op << 0600 << 0600u;
-            QTest::addRow("%s, over 0640", name) << op << 0640 << 0640u;
-            QTest::addRow("%s, over 0664", name) << op << 0664 << 0664u;
-            // Setgid and sticky stay; setuid never carries over.
-            QTest::addRow("%s, over 2664", name) << op << 02664 << 02664u;
-            QTest::addRow("%s, over 1644", name) << op << 01644 << 01644u;
-            QTest::addRow("%s, over 4755", name) << op << 04755 << 0755u;
-            QTest::addRow("%s, over 6775", name) << op << 06775 << 02775u;
-        }
+// One who is not in the replaced file's group gets the output in a
+// group of theirs, where setgid would hand that group's rights to
+// whoever runs it.
+TEST_CASE("setgid for its own group alone")
+{
+    if (geteuid() != 0) {
+        MESSAGE("another group's file needs root to set up");
+        return;
     }
-    void outputmodes()
-    {
-        QFETCH(int, op);
-        QFETCH(int, existing);
-        QFETCH(unsigned, expected);
-        const umaskfor mask(027);
-        QTemporaryDir dir;
-        const QString source = fill(dir, op);
-        const QString destination = dir.filePath(QStringLiteral("destination"));
-        if (existing >= 0) {
-            writefile(destination, "previous");
-            chmodto(destination, unsigned(existing));
-        }
-        QStringList open;
-        progresslog log;
-        log.during = [&] {
-            for (const QString &name : entries(dir.path()))
-                if (name != QStringLiteral("source") && name != QStringLiteral("destination") &&
-                    (modeof(dir.filePath(name)) & 077) != 0)
-                    open << name;
-        };
-        QCOMPARE(runfile(op, source, destination, log.callback()), 0);
-        QVERIFY(!log.calls.empty());
-        QVERIFY2(open.isEmpty(), qPrintable(open.join(u' ')));
-        QCOMPARE(modeof(destination), expected);
-        QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("destination"), QStringLiteral("source")}));
-    }
+    const fixture::folder dir;
+    chmodto(dir.path(), 0777);
+    const path source = fill(dir, encoding);
+    chmodto(source, 0644);
+    const path destination = dir / L"destination";
+    fixture::writefile(destination, text("previous"));
+    chmodto(destination, 02666);
+    CHECK(inchild([&] { return runfile(encoding, source, destination); }, true) == 0);
+    struct stat st;
+    REQUIRE(::stat(destination.c_str(), &st) == 0);
+    CHECK(st.st_gid == gid_t(nobody));
+    CHECK((st.st_mode & 07777) == 0666u);
+}
 
-    // Root replacing another user's file gives the output to that user.
-    void ownerkept()
-    {
-        if (geteuid() != 0)
-            QSKIP("another user's file needs root to set up");
-        QTemporaryDir dir;
-        const QString source = fill(dir, encoding);
-        const QString destination = dir.filePath(QStringLiteral("destination"));
-        writefile(destination, "previous");
-        QCOMPARE(::chown(QFile::encodeName(destination).constData(), nobody, nobody), 0);
-        chmodto(destination, 0600);
-        QCOMPARE(runfile(encoding, source, destination), 0);
-        struct stat st;
-        QCOMPARE(::stat(QFile::encodeName(destination).constData(), &st), 0);
-        QCOMPARE(st.st_uid, nobody);
-        QCOMPARE(st.st_gid, gid_t(nobody));
-        QCOMPARE(st.st_mode & 07777, 0600u);
-    }
+// A symbolic link as destination is replaced, not written through: the
+// file it points to stays as it was and lends the output its mode.
+TEST_CASE("a link as destination")
+{
+    const fixture::folder dir;
+    const path source = fill(dir, encoding);
+    const path target = dir / L"target";
+    const path destination = dir / L"destination";
+    fixture::writefile(target, text("previous"));
+    chmodto(target, 0604);
+    std::filesystem::create_symlink(target, destination);
+    CHECK(runfile(encoding, source, destination) == 0);
+    CHECK(!std::filesystem::is_symlink(destination));
+    CHECK(fixture::readfile(target) == text("previous"));
+    CHECK(modeof(destination) == 0604u);
+    CHECK(runfile(decoding, destination, dir / L"back") == 0);
+    CHECK(fixture::readfile(dir / L"back") == plain());
+}
 
-    // One who is not in the replaced file's group gets the output in a
-    // group of theirs, where setgid would hand that group's rights to
-    // whoever runs it.
-    void setgidforitsowngroupalone()
-    {
-        if (geteuid() != 0)
-            QSKIP("another group's file needs root to set up");
-        QTemporaryDir dir;
-        chmodto(dir.path(), 0777);
-        const QString source = fill(dir, encoding);
-        chmodto(source, 0644);
-        const QString destination = dir.filePath(QStringLiteral("destination"));
-        writefile(destination, "previous");
-        chmodto(destination, 02666);
-        QCOMPARE(inchild([&] { return runfile(encoding, source, destination); }, true), 0);
-        struct stat st;
-        QCOMPARE(::stat(QFile::encodeName(destination).constData(), &st), 0);
-        QCOMPARE(st.st_gid, gid_t(nobody));
-        QCOMPARE(st.st_mode & 07777, 0666u);
-    }
-
-    // A symbolic link as destination is replaced, not written through: the
-    // file it points to stays as it was and lends the output its mode.
-    void linkdestination()
-    {
-        QTemporaryDir dir;
-        const QString source = fill(dir, encoding);
-        const QString target = dir.filePath(QStringLiteral("target"));
-        const QString destination = dir.filePath(QStringLiteral("destination"));
-        writefile(target, "previous");
-        chmodto(target, 0604);
-        QVERIFY(QFile::link(target, destination));
-        QCOMPARE(runfile(encoding, source, destination), 0);
-        QVERIFY(!QFileInfo(destination).isSymLink());
-        QCOMPARE(readfile(target), QByteArray("previous"));
-        QCOMPARE(modeof(destination), 0604u);
-        QCOMPARE(runfile(decoding, destination, dir.filePath(QStringLiteral("back"))), 0);
-        QVERIFY(readfile(dir.filePath(QStringLiteral("back"))) == plain);
-    }
-
-    // The folder's events during a commit, from inotify: a new destination
-    // is the temporary's first name, given after its permissions; one that
-    // is replaced gets the output's permissions only after the rename, so
-    // that the named temporary was 0600 all the time it had a name.
-    void commitorder_data()
-    {
-        QTest::addColumn<bool>("existing");
-        QTest::newRow("new destination") << false;
-        QTest::newRow("existing destination") << true;
-    }
-    void commitorder()
-    {
+// The folder's events during a commit, from inotify: a new destination
+// is the temporary's first name, given after its permissions; one that
+// is replaced gets the output's permissions only after the rename, so
+// that the named temporary was 0600 all the time it had a name.
+TEST_CASE("the order of a commit")
+{
 #ifdef __linux__
-        QFETCH(bool, existing);
+    for (const bool existing : {false, true}) {
+        CAPTURE(existing ? "existing destination" : "new destination");
         const umaskfor mask(027);
-        QTemporaryDir dir;
-        if (!unnamedtemporaries(dir.path()))
-            QSKIP("the file system has no unnamed files");
-        const QString source = fill(dir, encoding);
-        const QString destination = dir.filePath(QStringLiteral("destination"));
+        const fixture::folder dir;
+        if (!unnamedtemporaries(dir.path())) {
+            MESSAGE("the file system has no unnamed files");
+            return;
+        }
+        const path source = fill(dir, encoding);
+        const path destination = dir / L"destination";
         if (existing) {
-            writefile(destination, "previous");
+            fixture::writefile(destination, text("previous"));
             chmodto(destination, 0640);
         }
         const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-        QVERIFY(watch >= 0);
-        QVERIFY(inotify_add_watch(watch, QFile::encodeName(dir.path()).constData(),
+        REQUIRE(watch >= 0);
+        REQUIRE(inotify_add_watch(watch, dir.path().c_str(),
                                   IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB) >= 0);
-        QCOMPARE(runfile(encoding, source, destination), 0);
+        CHECK(runfile(encoding, source, destination) == 0);
         // An unnamed file's events name it "#" and its inode number.
         struct stat output;
-        QCOMPARE(::stat(QFile::encodeName(destination).constData(), &output), 0);
-        const QString unnamed = u'#' + QString::number(output.st_ino);
-        QStringList events;
+        REQUIRE(::stat(destination.c_str(), &output) == 0);
+        const std::string unnamed = "#" + std::to_string(output.st_ino);
+        std::string seen;
         alignas(inotify_event) char buffer[64 << 10];
         for (ssize_t n; (n = read(watch, buffer, sizeof buffer)) > 0;)
             for (char *at = buffer; at < buffer + n;) {
                 const auto *event = reinterpret_cast<const inotify_event *>(at);
-                const QString name = QString::fromLocal8Bit(event->len ? event->name : "");
+                const std::string name = event->len ? event->name : "";
                 const char *what = event->mask & IN_CREATE       ? "create "
                                    : event->mask & IN_MOVED_FROM ? "from "
                                    : event->mask & IN_MOVED_TO   ? "to "
                                                                  : "attrib ";
-                events << QLatin1String(what) + (name.startsWith(QStringLiteral(".qv"))
-                                                     ? QStringLiteral("temporary")
-                                                 : name == unnamed ? QStringLiteral("output")
-                                                                   : name);
+                seen += (seen.empty() ? "" : ",") + std::string(what) +
+                        (name.starts_with(".qv") ? "temporary"
+                         : name == unnamed       ? "output"
+                                                 : name);
                 at += sizeof(inotify_event) + event->len;
             }
         close(watch);
-        QCOMPARE(modeof(destination), 0640u);
-        const QString seen = events.join(u',');
-        if (!existing) {
-            QCOMPARE(seen, QStringLiteral("attrib output,create destination"));
-        } else {
-            QCOMPARE(seen, QStringLiteral("create temporary,from temporary,to destination,attrib output"));
-        }
+        CHECK(modeof(destination) == 0640u);
+        if (!existing)
+            CHECK(seen == "attrib output,create destination");
+        else
+            CHECK(seen == "create temporary,from temporary,to destination,attrib output");
+    }
 #else
-        QSKIP("inotify is Linux's");
+    MESSAGE("inotify is Linux's");
 #endif
-    }
+}
 
-    // A process killed part-way leaves no temporary, or, where the file
-    // system gives no unnamed files, one that only its owner may read.
-    void killed_data()
-    {
-        QTest::addColumn<int>("op");
-        QTest::newRow("encode") << int(encoding);
-        QTest::newRow("decode") << int(decoding);
-    }
-    void killed()
-    {
-        QFETCH(int, op);
-        QTemporaryDir dir;
-        const QString source = fill(dir, op);
-        const auto from = utf16(source), to = utf16(dir.filePath(QStringLiteral("destination")));
+// A process killed part-way leaves no temporary, or, where the file
+// system gives no unnamed files, one that only its owner may read.
+TEST_CASE("killed part-way")
+{
+    for (const int op : {encoding, decoding}) {
+        CAPTURE(opname(op));
+        const fixture::folder dir;
+        const auto from = fixture::utf16(fill(dir, op)), to = fixture::utf16(dir / L"destination");
         const pid_t child = fork();
         if (child == 0) {
             const umaskfor mask(0);
@@ -416,140 +440,145 @@ private slots:
             _exit(1);
         }
         int status = 0;
-        QCOMPARE(waitpid(child, &status, 0), child);
-        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-        const QStringList left = entries(dir.path()).filter(QStringLiteral(".tmp"));
+        REQUIRE(waitpid(child, &status, 0) == child);
+        CHECK((WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL));
+        const names left = withtmp(dir.entries());
         if (unnamedtemporaries(dir.path()))
-            QCOMPARE(left, QStringList());
-        for (const QString &name : left)
-            QCOMPARE(modeof(dir.filePath(name)), 0600u);
-        QCOMPARE(entries(dir.path()).size(), 1 + left.size());
+            CHECK(left.empty());
+        for (const std::wstring &name : left)
+            CHECK(modeof(dir / name) == 0600u);
+        CHECK(dir.entries().size() == 1 + left.size());
     }
+}
 
-    // An unpaired surrogate has no UTF-8 form: U+FFFD in its place would
-    // name another file, which must stay as it is.
-    void surrogates_data()
+// An unpaired surrogate has no UTF-8 form: U+FFFD in its place would
+// name another file, which must stay as it is.
+TEST_CASE("unpaired surrogates in paths")
+{
+    const struct
     {
-        QTest::addColumn<int>("op");
-        QTest::addColumn<bool>("insource");
-        QTest::addColumn<int>("unit");
-        for (int unit : {0xD800, 0xDBFF, 0xDC00, 0xDFFF}) {
-            QTest::addRow("encode, source, U+%X", unit) << int(encoding) << true << unit;
-            QTest::addRow("encode, destination, U+%X", unit) << int(encoding) << false << unit;
-            QTest::addRow("decode, source, U+%X", unit) << int(decoding) << true << unit;
-            QTest::addRow("decode, destination, U+%X", unit) << int(decoding) << false << unit;
-            QTest::addRow("delete, U+%X", unit) << int(deleting) << true << unit;
+        int op;
+        bool insource;
+        const char *name;
+    } cases[] = {
+        {encoding, true, "encode, source"}, {encoding, false, "encode, destination"},
+        {decoding, true, "decode, source"}, {decoding, false, "decode, destination"},
+        {deleting, true, "delete"},
+    };
+    for (const char16_t unit : {u'\xD800', u'\xDBFF', u'\xDC00', u'\xDFFF'})
+        for (const auto &c : cases) {
+            CAPTURE(c.name);
+            CAPTURE(int(unit));
+            const fixture::folder dir;
+            const path lookalike = dir / L"lone\uFFFD";
+            const path source = fill(dir, c.op);
+            fixture::writefile(lookalike, c.op == decoding ? encoded() : plain());
+            const bytes before = fixture::readfile(lookalike);
+            const names listed = dir.entries();
+            const std::u16string lone = fixture::utf16(dir / L"lone") + unit;
+            const std::u16string other = fixture::utf16(c.insource ? dir / L"out" : source);
+            CHECK((c.insource ? runfile(c.op, lone, other) : runfile(c.op, other, lone)) ==
+                  QV_INVALID_PARAMETER);
+            CHECK(dir.entries() == listed);
+            CHECK(fixture::readfile(lookalike) == before);
         }
-    }
-    void surrogates()
-    {
-        QFETCH(int, op);
-        QFETCH(bool, insource);
-        QFETCH(int, unit);
-        QTemporaryDir dir;
-        const QString lookalike = dir.filePath(QStringLiteral("lone\uFFFD"));
-        const QString source = fill(dir, op);
-        writefile(lookalike, op == decoding ? encoded : plain);
-        const QByteArray before = readfile(lookalike);
-        const QStringList names = entries(dir.path());
-        const std::u16string lone = utf16(dir.filePath(QStringLiteral("lone"))) + char16_t(unit);
-        const std::u16string other = utf16(insource ? dir.filePath(QStringLiteral("out")) : source);
-        QCOMPARE(insource ? runfile(op, lone, other) : runfile(op, other, lone), QV_INVALID_PARAMETER);
-        QCOMPARE(entries(dir.path()), names);
-        QVERIFY(readfile(lookalike) == before);
-    }
+}
 
-    // A name longer than the system takes gives 206. A destination at the
-    // limit of a path in an existing folder is written: its temporary adds
-    // nothing to the path.
-    void longnames_data()
+// A name longer than the system takes gives 206. A destination at the
+// limit of a path in an existing folder is written: its temporary adds
+// nothing to the path.
+TEST_CASE("long names")
+{
+    struct row
     {
-        QTest::addColumn<int>("op");
-        QTest::addColumn<QString>("where");
-        QTest::addColumn<int>("result");
-        for (int op : {encoding, decoding}) {
-            const char *name = op == encoding ? "encode" : "decode";
-            QTest::addRow("%s, source name too long", name) << op << QStringLiteral("source") << 206;
-            QTest::addRow("%s, destination name too long", name)
-                << op << QStringLiteral("destination") << 206;
-            QTest::addRow("%s, destination path too long", name) << op << QStringLiteral("path") << 206;
-            QTest::addRow("%s, destination of the longest name", name) << op << QStringLiteral("name") << 0;
-            QTest::addRow("%s, destination of the longest path", name) << op << QStringLiteral("limit") << 0;
-        }
-        QTest::newRow("delete, name too long") << int(deleting) << QStringLiteral("source") << 206;
+        std::string name;
+        int op;
+        std::string where;
+        int result;
+    };
+    std::vector<row> cases;
+    for (const int op : {encoding, decoding}) {
+        const std::string name = std::string(opname(op)) + ", ";
+        cases.insert(cases.end(), {
+                                      {name + "source name too long", op, "source", 206},
+                                      {name + "destination name too long", op, "destination", 206},
+                                      {name + "destination path too long", op, "path", 206},
+                                      {name + "destination of the longest name", op, "name", 0},
+                                      {name + "destination of the longest path", op, "limit", 0},
+                                  });
     }
-    void longnames()
-    {
-        QFETCH(int, op);
-        QFETCH(QString, where);
-        QFETCH(int, result);
-        QTemporaryDir dir;
-        const QString source = fill(dir, op);
-        const QString toolong = dir.filePath(QString(NAME_MAX + 1, u'n'));
+    cases.push_back({"delete, name too long", deleting, "source", 206});
+    for (const row &c : cases) {
+        CAPTURE(c.name);
+        const fixture::folder dir;
+        const path source = fill(dir, c.op);
+        const path toolong = dir / std::wstring(NAME_MAX + 1, L'n');
         // Folders deep enough that a name of four bytes, shorter than any
         // temporary's, makes a path of PATH_MAX - 1 bytes, the longest the
         // system takes.
         constexpr int name = 4;
-        QString folder = dir.path();
+        std::string folder = dir.path().string();
         for (int left; (left = PATH_MAX - 2 - name - int(folder.size())) > 0;) {
-            folder += u'/' + QString(left - 1 <= 250 ? left - 1 : qMin(250, left - 3), u'd');
-            QVERIFY(QDir().mkdir(folder));
+            folder += '/' + std::string(size_t(left - 1 <= 250 ? left - 1 : std::min(250, left - 3)), 'd');
+            REQUIRE(std::filesystem::create_directory(folder));
         }
-        const QString longest = folder + u'/' + QString(name, u'x');
-        QCOMPARE(QFile::encodeName(longest).size(), PATH_MAX - 1);
+        const std::string longest = folder + '/' + std::string(name, 'x');
+        REQUIRE(longest.size() == PATH_MAX - 1);
 
-        QString from = source, to = dir.filePath(QStringLiteral("out"));
-        if (where == QStringLiteral("source"))
+        path from = source, to = dir / L"out";
+        if (c.where == "source")
             from = toolong;
-        if (where == QStringLiteral("destination"))
+        if (c.where == "destination")
             to = toolong;
-        if (where == QStringLiteral("path"))
-            to = longest + u'x';
-        if (where == QStringLiteral("name")) {
-            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("names")));
-            to = dir.filePath(QStringLiteral("names/") + QString(NAME_MAX, u'm'));
+        if (c.where == "path")
+            to = longest + 'x';
+        if (c.where == "name") {
+            REQUIRE(std::filesystem::create_directory(dir / L"names"));
+            to = dir / L"names" / std::wstring(NAME_MAX, L'm');
         }
-        if (where == QStringLiteral("limit"))
+        if (c.where == "limit")
             to = longest;
-        QCOMPARE(runfile(op, from, to), result);
-        if (result != QV_SUCCESS)
-            return;
-        QCOMPARE(entries(QFileInfo(to).path()), QStringList{QFileInfo(to).fileName()});
-        const QString back = dir.filePath(QStringLiteral("back"));
-        QCOMPARE(runfile(op == encoding ? decoding : encoding, to, back), 0);
-        if (op == encoding)
-            QVERIFY(readfile(back) == plain);
+        CHECK(runfile(c.op, from, to) == c.result);
+        if (c.result != QV_SUCCESS)
+            continue;
+        CHECK(std::distance(std::filesystem::directory_iterator(to.parent_path()), {}) == 1);
+        CHECK(std::filesystem::exists(to));
+        const path back = dir / L"back";
+        CHECK(runfile(c.op == encoding ? decoding : encoding, to, back) == 0);
+        if (c.op == encoding)
+            CHECK(fixture::readfile(back) == plain());
     }
+}
 
-    // A source written to while it is read gives 1006 and no output; only
-    // reading it beside the library changes nothing.
-    void sourcechanged_data()
+// A source written to while it is read gives 1006 and no output; only
+// reading it beside the library changes nothing.
+TEST_CASE("a source that changes while it is read")
+{
+    const struct
     {
-        QTest::addColumn<int>("op");
-        QTest::addColumn<QString>("change");
-        QTest::addColumn<int>("result");
-        QTest::newRow("encode, truncated and re-extended")
-            << int(encoding) << QStringLiteral("truncate and extend") << QV_FILE_INVALID;
-        QTest::newRow("encode, truncated") << int(encoding) << QStringLiteral("truncate") << QV_FILE_INVALID;
-        QTest::newRow("encode, grown") << int(encoding) << QStringLiteral("append") << QV_FILE_INVALID;
-        QTest::newRow("encode, rewritten in place")
-            << int(encoding) << QStringLiteral("rewrite") << QV_FILE_INVALID;
-        QTest::newRow("encode, only read") << int(encoding) << QStringLiteral("read") << QV_SUCCESS;
-        QTest::newRow("decode, rewritten in place")
-            << int(decoding) << QStringLiteral("rewrite") << QV_FILE_INVALID;
-        QTest::newRow("decode, only read") << int(decoding) << QStringLiteral("read") << QV_SUCCESS;
-    }
-    void sourcechanged()
-    {
-        QFETCH(int, op);
-        QFETCH(QString, change);
-        QFETCH(int, result);
-        QTemporaryDir dir;
-        const QString source = fill(dir, op);
-        const QString destination = dir.filePath(QStringLiteral("destination"));
-        writefile(destination, "previous");
-        const QByteArray content = readfile(source);
+        const char *name;
+        int op;
+        std::string change;
+        int result;
+    } cases[] = {
+        {"encode, truncated and re-extended", encoding, "truncate and extend", QV_FILE_INVALID},
+        {"encode, truncated", encoding, "truncate", QV_FILE_INVALID},
+        {"encode, grown", encoding, "append", QV_FILE_INVALID},
+        {"encode, rewritten in place", encoding, "rewrite", QV_FILE_INVALID},
+        {"encode, only read", encoding, "read", QV_SUCCESS},
+        {"decode, rewritten in place", decoding, "rewrite", QV_FILE_INVALID},
+        {"decode, only read", decoding, "read", QV_SUCCESS},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.name);
+        const fixture::folder dir;
+        const path source = fill(dir, c.op);
+        const path destination = dir / L"destination";
+        fixture::writefile(destination, text("previous"));
+        const bytes content = fixture::readfile(source);
+        const auto half = int64_t(content.size() / 2), end = int64_t(content.size());
         bool changed = false;
+        bool changes = true;
         progresslog log;
         // Slower than the interval between reports, so that every record
         // gets one and the change comes between the first and the last.
@@ -558,34 +587,30 @@ private slots:
             if (changed || log.calls.back().done == 0)
                 return;
             changed = true;
-            QFile file(source);
-            if (change == QStringLiteral("read")) {
-                QVERIFY(file.open(QIODevice::ReadOnly));
-                QVERIFY(file.readAll() == content);
+            if (c.change == "read") {
+                changes = fixture::readfile(source) == content;
                 return;
             }
-            QVERIFY(file.open(QIODevice::ReadWrite));
-            if (change.startsWith(QStringLiteral("truncate")))
-                QVERIFY(file.resize(content.size() / 2));
-            if (change == QStringLiteral("truncate and extend")) {
-                QVERIFY(file.seek(content.size() / 2));
-                QCOMPARE(file.write(pattern(content.size() - content.size() / 2, 5)),
-                         content.size() - content.size() / 2);
-            }
-            if (change == QStringLiteral("append")) {
-                QVERIFY(file.seek(content.size()));
-                QCOMPARE(file.write("more"), 4);
-            }
-            if (change == QStringLiteral("rewrite"))
-                QCOMPARE(file.write(content.left(1000)), 1000);
+            if (c.change.starts_with("truncate"))
+                std::filesystem::resize_file(source, uint64_t(half));
+            std::fstream file(source, std::ios::binary | std::ios::in | std::ios::out);
+            const auto put = [&](int64_t at, const bytes &what) {
+                changes =
+                    changes && file.seekp(at) &&
+                    file.write(reinterpret_cast<const char *>(what.data()), std::streamsize(what.size()));
+            };
+            if (c.change == "truncate and extend")
+                put(half, fixture::pattern(size_t(end - half), 5));
+            if (c.change == "append")
+                put(end, text("more"));
+            if (c.change == "rewrite")
+                put(0, piece(content, 0, 1000));
         };
-        QCOMPARE(runfile(op, source, destination, log.callback()), result);
-        QVERIFY(changed);
-        QCOMPARE(entries(dir.path()), QStringList({QStringLiteral("destination"), QStringLiteral("source")}));
-        if (result != QV_SUCCESS)
-            QCOMPARE(readfile(destination), QByteArray("previous"));
+        CHECK(runfile(c.op, source, destination, log.callback()) == c.result);
+        CHECK(changed);
+        CHECK(changes);
+        CHECK(dir.entries() == names{L"destination", L"source"});
+        if (c.result != QV_SUCCESS)
+            CHECK(fixture::readfile(destination) == text("previous"));
     }
-};
-
-QTEST_GUILESS_MAIN(tst_hostile)
-#include "tst_hostile.moc"
+}

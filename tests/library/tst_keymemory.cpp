@@ -7,12 +7,13 @@
 #include "argon2.h"
 #include "support.h"
 
-#include <QProcess>
-#include <QTest>
+#include <doctest/doctest.h>
 
 #include <gcrypt.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -32,9 +33,8 @@ using block = std::array<uint8_t, 16>;
 
 constexpr uint64_t hugemapping = uint64_t(4) << 30;
 
-uint32_t get32(const char *at)
+uint32_t get32(const uint8_t *b)
 {
-    const auto *b = reinterpret_cast<const uint8_t *>(at);
     return b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
 }
 
@@ -44,33 +44,33 @@ const char context[] = "qorvex file";
 // password's UTF-8 as its password, the header's salt and parameters.
 struct derivation
 {
-    QByteArray passphrase;
-    QByteArray salt;
+    bytes passphrase;
+    bytes salt;
     qv::kdfparams params;
 
-    derivation(const QByteArray &encoded, const QByteArray &password)
-        : passphrase('P' + password), salt(encoded.mid(114, 32))
+    derivation(const bytes &encoded, const std::string &password)
+        : passphrase(joined({text("P"), text(password.c_str())})), salt(piece(encoded, 114, 32))
     {
-        const char *fields = encoded.constData() + 90;
+        const uint8_t *fields = encoded.data() + 90;
         params = {get32(fields + 12), get32(fields + 16), get32(fields + 20)};
     }
 };
 
 // The payload key: Argon2id with the context "qorvex file", its first 32
 // bytes.
-QByteArray payloadkey(const derivation &from)
+bytes payloadkey(const derivation &from)
 {
     const unsigned long settings[4] = {64, from.params.passes, from.params.memorykib, from.params.lanes};
     gcry_kdf_hd_t handle = nullptr;
-    if (gcry_kdf_open(&handle, GCRY_KDF_ARGON2, GCRY_KDF_ARGON2ID, settings, 4, from.passphrase.constData(),
-                      size_t(from.passphrase.size()), from.salt.constData(), size_t(from.salt.size()),
-                      nullptr, 0, context, sizeof context - 1) != 0)
+    if (gcry_kdf_open(&handle, GCRY_KDF_ARGON2, GCRY_KDF_ARGON2ID, settings, 4, from.passphrase.data(),
+                      from.passphrase.size(), from.salt.data(), from.salt.size(), nullptr, 0, context,
+                      sizeof context - 1) != 0)
         return {};
-    QByteArray key(64, '\0');
+    bytes key(64, 0);
     const bool done =
-        gcry_kdf_compute(handle, nullptr) == 0 && gcry_kdf_final(handle, size_t(key.size()), key.data()) == 0;
+        gcry_kdf_compute(handle, nullptr) == 0 && gcry_kdf_final(handle, key.size(), key.data()) == 0;
     gcry_kdf_close(handle);
-    return done ? key.left(32) : QByteArray();
+    return done ? piece(key, 0, 32) : bytes();
 }
 
 // The derivation's memory as it stands at its end, on one thread: the
@@ -80,7 +80,7 @@ QByteArray payloadkey(const derivation &from)
 struct finalblocks
 {
     std::vector<qv::argon2::block> blocks;
-    QByteArray tag;
+    bytes tag;
     // Each block by its first word.
     std::unordered_map<uint64_t, size_t> byfirstword;
 
@@ -89,9 +89,7 @@ struct finalblocks
         const qv::argon2::geometry shape(from.params);
         blocks.resize(shape.blocks);
         qv::argon2::instance work(shape, blocks.data());
-        if (work.prehash(reinterpret_cast<const uint8_t *>(from.passphrase.constData()),
-                         size_t(from.passphrase.size()),
-                         reinterpret_cast<const uint8_t *>(from.salt.constData()), size_t(from.salt.size()),
+        if (work.prehash(from.passphrase.data(), from.passphrase.size(), from.salt.data(), from.salt.size(),
                          reinterpret_cast<const uint8_t *>(context), sizeof context - 1) != 0)
             return;
         const std::atomic<bool> stop = false;
@@ -99,8 +97,8 @@ struct finalblocks
             for (uint32_t slice = 0; slice < qv::argon2::slices; ++slice)
                 for (uint32_t lane = 0; lane < shape.lanes; ++lane)
                     work.fill(pass, slice, lane, stop);
-        tag = QByteArray(qv::argon2::taglength, '\0');
-        work.finish(reinterpret_cast<uint8_t *>(tag.data()));
+        tag = bytes(qv::argon2::taglength, 0);
+        work.finish(tag.data());
         for (size_t i = 0; i < blocks.size(); ++i)
             byfirstword.emplace(blocks[i].words[0], i);
     }
@@ -151,11 +149,11 @@ std::array<uint8_t, 256> sbox()
 }
 
 // The 15 round keys of AES-256 under key (FIPS-197 key expansion).
-std::vector<block> roundkeys(const QByteArray &key)
+std::vector<block> roundkeys(const bytes &key)
 {
     static const auto box = sbox();
     std::vector<uint8_t> w(240);
-    std::memcpy(w.data(), key.constData(), 32);
+    std::memcpy(w.data(), key.data(), 32);
     uint8_t rcon = 1;
     for (size_t i = 8; i < 60; ++i) {
         uint8_t t[4];
@@ -187,9 +185,9 @@ struct findings
     int key = 0;
     std::array<int, 15> rounds{};
     int blocks = 0;
-    qint64 searched = 0;
-    qint64 skipped = 0;
-    QString where;
+    int64_t searched = 0;
+    int64_t skipped = 0;
+    std::string where;
 
     int roundtotal() const
     {
@@ -200,8 +198,7 @@ struct findings
     }
 };
 
-findings search(qint64 pid, const QByteArray &key, const std::vector<block> &rounds,
-                const finalblocks &derived)
+findings search(pid_t pid, const bytes &key, const std::vector<block> &rounds, const finalblocks &derived)
 {
     findings found;
     std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
@@ -220,7 +217,7 @@ findings search(qint64 pid, const QByteArray &key, const std::vector<block> &rou
         // The address sanitizer's shadow reserves terabytes that nothing
         // has touched; the stacks and heaps that matter are far smaller.
         if (end - start > hugemapping) {
-            found.skipped += qint64(end - start);
+            found.skipped += int64_t(end - start);
             continue;
         }
         std::vector<char> bytes(end - start);
@@ -235,7 +232,7 @@ findings search(qint64 pid, const QByteArray &key, const std::vector<block> &rou
                 ++hits;
             return hits;
         };
-        const int keyhits = count(key.constData(), size_t(key.size()));
+        const int keyhits = count(reinterpret_cast<const char *>(key.data()), key.size());
         int roundhits = 0;
         for (size_t r = 0; r < rounds.size(); ++r) {
             const int hits = count(reinterpret_cast<const char *>(rounds[r].data()), 16);
@@ -246,78 +243,123 @@ findings search(qint64 pid, const QByteArray &key, const std::vector<block> &rou
         found.key += keyhits;
         found.blocks += blockhits;
         if (keyhits + roundhits + blockhits > 0)
-            found.where += QString::fromStdString(
-                " " + (name.empty() ? std::string("anonymous") : name) + "[" +
-                std::to_string((end - start) >> 10) + " KiB]:" + std::to_string(keyhits) + "/" +
-                std::to_string(roundhits) + "/" + std::to_string(blockhits));
+            found.where += " " + (name.empty() ? std::string("anonymous") : name) + "[" +
+                           std::to_string((end - start) >> 10) + " KiB]:" + std::to_string(keyhits) + "/" +
+                           std::to_string(roundhits) + "/" + std::to_string(blockhits);
     }
     ::close(mem);
     return found;
 }
 
-} // namespace
-
-class tst_keymemory : public QObject
+// The probe: a child that runs one call, says "done" and its result, and
+// waits until its standard input closes.
+class probe
 {
-    Q_OBJECT
-
-private slots:
-    void initTestCase()
+public:
+    explicit probe(const std::vector<std::string> &arguments)
     {
-#ifndef __linux__
-        QSKIP("reads another process's memory through Linux's /proc/PID/mem");
-#endif
-        QVERIFY(gcry_check_version(nullptr));
+        int out[2], in[2];
+        if (pipe(out) != 0 || pipe(in) != 0)
+            return;
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            dup2(in[0], STDIN_FILENO);
+            close(out[0]);
+            close(out[1]);
+            close(in[0]);
+            close(in[1]);
+            std::vector<char *> argv{const_cast<char *>(KEYPROBE)};
+            for (const std::string &each : arguments)
+                argv.push_back(const_cast<char *>(each.c_str()));
+            argv.push_back(nullptr);
+            execv(KEYPROBE, argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        close(in[0]);
+        reading = out[0];
+        writing = in[1];
+    }
+    probe(const probe &) = delete;
+    probe &operator=(const probe &) = delete;
+    ~probe() { finish(); }
+
+    bool started() const { return pid > 0; }
+    pid_t id() const { return pid; }
+
+    // Its first line, with a minute that only ends a hang.
+    std::string firstline()
+    {
+        std::string said;
+        pollfd ready{reading, POLLIN, 0};
+        char c;
+        while (said.find('\n') == std::string::npos && poll(&ready, 1, 60000) == 1 &&
+               read(reading, &c, 1) == 1)
+            said += c;
+        return said;
     }
 
-    void keysgone_data()
+    // Closes its input, which ends it; true when it ended by itself.
+    bool finish()
     {
-        QTest::addColumn<QString>("op");
-        for (const char *op : {"encodefile", "decodefile", "encodestream", "decodestream"})
-            QTest::newRow(op) << QString::fromLatin1(op);
+        if (pid <= 0)
+            return false;
+        close(writing);
+        close(reading);
+        int status = 0;
+        const bool ended = waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+        pid = -1;
+        return ended;
     }
-    void keysgone()
-    {
-        QFETCH(QString, op);
-        QTemporaryDir dir;
-        const QString plain = dir.filePath(QStringLiteral("plain"));
-        const QString encoded = dir.filePath(QStringLiteral("encoded"));
-        const QString output = dir.filePath(QStringLiteral("output"));
-        // Several records, so that several workers take part.
-        writefile(plain, pattern(5 * chunk + 17));
-        const bool encoding = op.startsWith(QStringLiteral("encode"));
-        if (!encoding)
-            QCOMPARE(encodefile_qv(utf16(plain).c_str(), utf16(encoded).c_str(), u"probe", nullptr), 0);
 
-        QProcess probe;
-        probe.start(QStringLiteral(KEYPROBE), {op, encoding ? plain : encoded, output});
-        QVERIFY(probe.waitForStarted());
-        QByteArray said;
-        while (!said.contains('\n') && probe.waitForReadyRead(60000))
-            said += probe.readAllStandardOutput();
-        QCOMPARE(said, QByteArray("done 0\n"));
-
-        const derivation inputs(readfile(encoding ? output : encoded), "probe");
-        const QByteArray key = payloadkey(inputs);
-        QCOMPARE(key.size(), 32);
-        const finalblocks derived(inputs);
-        QVERIFY(derived.tag.startsWith(key));
-        const findings found = search(probe.processId(), key, roundkeys(key), derived);
-        probe.closeWriteChannel();
-        QVERIFY(probe.waitForFinished());
-        QVERIFY2(found.searched > 0, "the child's memory could not be read");
-        QString rounds;
-        for (int r : found.rounds)
-            rounds += QString::number(r) + u' ';
-        qInfo("%s: %lld bytes searched (%lld in huge mappings skipped), key %d, round keys %s, derivation "
-              "blocks %d (by mapping, key/round/block: %s)",
-              qPrintable(op), found.searched, found.skipped, found.key, qPrintable(rounds), found.blocks,
-              qPrintable(found.where));
-        QCOMPARE(found.key, 0);
-        QCOMPARE(found.roundtotal(), 0);
-        QCOMPARE(found.blocks, 0);
-    }
+private:
+    pid_t pid = -1;
+    int reading = -1, writing = -1;
 };
 
-QTEST_GUILESS_MAIN(tst_keymemory)
-#include "tst_keymemory.moc"
+} // namespace
+
+TEST_CASE("no key is left in memory after a call"
+#ifndef __linux__
+          // It reads another process's memory through Linux's /proc/PID/mem.
+          * doctest::skip()
+#endif
+)
+{
+    REQUIRE(gcry_check_version(nullptr));
+    for (const std::string op : {"encodefile", "decodefile", "encodestream", "decodestream"}) {
+        CAPTURE(op);
+        const fixture::folder dir;
+        const auto plain = dir / L"plain", encoded = dir / L"encoded", output = dir / L"output";
+        // Several records, so that several workers take part.
+        fixture::writefile(plain, fixture::pattern(5 * chunk + 17));
+        const bool encoding = op.starts_with("encode");
+        if (!encoding)
+            REQUIRE(encodefile_qv(fixture::utf16(plain).c_str(), fixture::utf16(encoded).c_str(), u"probe",
+                                  nullptr) == 0);
+
+        probe child({op, (encoding ? plain : encoded).string(), output.string()});
+        REQUIRE(child.started());
+        REQUIRE(child.firstline() == "done 0\n");
+
+        const derivation inputs(fixture::readfile(encoding ? output : encoded), "probe");
+        const bytes key = payloadkey(inputs);
+        REQUIRE(key.size() == 32);
+        const finalblocks derived(inputs);
+        CHECK(startswith(derived.tag, key));
+        const findings found = search(child.id(), key, roundkeys(key), derived);
+        CHECK(child.finish());
+        CHECK_MESSAGE(found.searched > 0, "the child's memory could not be read");
+        std::string rounds;
+        for (const int r : found.rounds)
+            rounds += std::to_string(r) + ' ';
+        MESSAGE(op << ": " << found.searched << " bytes searched (" << found.skipped
+                   << " in huge mappings skipped), key " << found.key << ", round keys " << rounds
+                   << "derivation blocks " << found.blocks << " (by mapping, key/round/block:" << found.where
+                   << ")");
+        CHECK(found.key == 0);
+        CHECK(found.roundtotal() == 0);
+        CHECK(found.blocks == 0);
+    }
+}

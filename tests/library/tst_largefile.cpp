@@ -4,78 +4,82 @@
 // it holds data. Slow: it writes about 8 GiB.
 #include "support.h"
 
-#include <QFile>
-#include <QTest>
+#include <doctest/doctest.h>
+
+#include <fstream>
 
 using namespace support;
 
 namespace {
 
 const std::u16string password = u"pass";
-constexpr qint64 size = (qint64(4) << 30) + chunk + 123;
+constexpr int64_t size = (int64_t(4) << 30) + chunk + 123;
 // Where the bytes that are not holes lie: around 4 GiB and at the ends.
-const qint64 marks[] = {0, (qint64(1) << 32) - 7, size - 9};
+const int64_t marks[] = {0, (int64_t(1) << 32) - 7, size - 9};
 
-QByteArray readat(const QString &path, qint64 offset, qint64 length)
+bytes readat(const std::filesystem::path &path, int64_t offset, size_t length)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+    std::ifstream file(path, std::ios::binary);
+    bytes read(length);
+    if (!file.seekg(offset) || !file.read(reinterpret_cast<char *>(read.data()), std::streamsize(length)))
         return {};
-    return file.read(length);
+    return read;
 }
 
 // Compares two files a megabyte at a time without holding either.
-bool samecontent(const QString &a, const QString &b)
+bool samecontent(const std::filesystem::path &a, const std::filesystem::path &b)
 {
-    QFile fa(a), fb(b);
-    if (!fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly) || fa.size() != fb.size())
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    if (!fa || !fb || std::filesystem::file_size(a) != std::filesystem::file_size(b))
         return false;
-    while (!fa.atEnd())
-        if (fa.read(1 << 20) != fb.read(1 << 20))
+    bytes ba(1 << 20), bb(1 << 20);
+    while (fa) {
+        fa.read(reinterpret_cast<char *>(ba.data()), std::streamsize(ba.size()));
+        fb.read(reinterpret_cast<char *>(bb.data()), std::streamsize(bb.size()));
+        if (fa.gcount() != fb.gcount() || !std::equal(ba.begin(), ba.begin() + fa.gcount(), bb.begin()))
             return false;
+    }
     return true;
 }
 
 } // namespace
 
-class tst_largefile : public QObject
+TEST_CASE("beyond 4 GiB")
 {
-    Q_OBJECT
-
-private slots:
-    void beyond4gib()
+    const fixture::folder dir;
+    const auto plain = dir / L"plain";
     {
-        QTemporaryDir dir;
-        const QString plain = dir.filePath(QStringLiteral("plain"));
-        {
-            QFile file(plain);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            QVERIFY(file.resize(size));
-            for (qint64 at : marks) {
-                QVERIFY(file.seek(at));
-                QCOMPARE(file.write(pattern(9, uint32_t(at))), qint64(9));
-            }
-        }
-        const auto from = utf16(plain);
-        const auto encoded = utf16(dir.filePath(QStringLiteral("encoded")));
-        const auto decoded = utf16(dir.filePath(QStringLiteral("decoded")));
-
-        progresslog encoding;
-        QCOMPARE(encodefile_qv(from.c_str(), encoded.c_str(), password.c_str(), encoding.callback()), 0);
-        QCOMPARE(encoding.wellformed(size), QString());
-        QVERIFY(encoding.calls.back().total > (uint64_t(1) << 32));
-        const qint64 records = (size + chunk - 1) / chunk;
-        const qint64 encodedsize = prefix + size + records * tag;
-        QCOMPARE(QFileInfo(QString::fromStdU16String(encoded)).size(), encodedsize);
-
-        progresslog decoding;
-        QCOMPARE(decodefile_qv(encoded.c_str(), decoded.c_str(), password.c_str(), decoding.callback()), 0);
-        QCOMPARE(decoding.wellformed(encodedsize), QString());
-        for (qint64 at : marks)
-            QCOMPARE(readat(QString::fromStdU16String(decoded), at, 9), pattern(9, uint32_t(at)));
-        QVERIFY(samecontent(plain, QString::fromStdU16String(decoded)));
+        std::ofstream file(plain, std::ios::binary);
+        REQUIRE(file);
     }
-};
+    std::filesystem::resize_file(plain, size);
+    {
+        std::fstream file(plain, std::ios::binary | std::ios::in | std::ios::out);
+        for (const int64_t at : marks) {
+            const bytes mark = fixture::pattern(9, uint32_t(at));
+            REQUIRE(file.seekp(at));
+            REQUIRE(file.write(reinterpret_cast<const char *>(mark.data()), 9));
+        }
+    }
+    const auto from = fixture::utf16(plain);
+    const auto encoded = fixture::utf16(dir / L"encoded");
+    const auto decoded = fixture::utf16(dir / L"decoded");
 
-QTEST_GUILESS_MAIN(tst_largefile)
-#include "tst_largefile.moc"
+    progresslog encoding;
+    CHECK(encodefile_qv(from.c_str(), encoded.c_str(), password.c_str(), encoding.callback()) == 0);
+    CHECK(encoding.wellformed(size) == "");
+    REQUIRE(!encoding.calls.empty());
+    CHECK(encoding.calls.back().total > (uint64_t(1) << 32));
+    const int64_t records = (size + chunk - 1) / chunk;
+    const int64_t encodedsize = prefix + size + records * tag;
+    CHECK(std::filesystem::file_size(dir / L"encoded") == uint64_t(encodedsize));
+
+    progresslog decoding;
+    CHECK(decodefile_qv(encoded.c_str(), decoded.c_str(), password.c_str(), decoding.callback()) == 0);
+    CHECK(decoding.wellformed(encodedsize) == "");
+    for (const int64_t at : marks) {
+        CAPTURE(at);
+        CHECK(readat(dir / L"decoded", at, 9) == fixture::pattern(9, uint32_t(at)));
+    }
+    CHECK(samecontent(plain, dir / L"decoded"));
+}

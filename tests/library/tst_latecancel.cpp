@@ -5,17 +5,19 @@
 // thread closes it and ends, and a library that started one stays loaded
 // after dlclose.
 // The library is loaded by hand, as a program that unloads it would.
+#include "fixture.h"
 #include "qorvex.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QTest>
+#include <doctest/doctest.h>
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <random>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -24,7 +26,7 @@ using filecall = int32_t (*)(const char16_t *, const char16_t *, const char16_t 
 
 // More than the library leaves to its own thread once three quarters are
 // written.
-constexpr qint64 largesize = 96 << 20;
+constexpr size_t largesize = 96 << 20;
 
 struct report
 {
@@ -44,7 +46,8 @@ void cancellate(uint64_t done, uint64_t total, qv_bool *cancel)
 int held()
 {
     const auto count = [](const char *folder) {
-        return QDir(QString::fromLatin1(folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size();
+        return std::distance(std::filesystem::directory_iterator(folder),
+                             std::filesystem::directory_iterator());
     };
     return static_cast<int>(count("/proc/self/task") + count("/proc/self/fd"));
 }
@@ -67,119 +70,119 @@ bool loaded()
     return handle != nullptr;
 }
 
-void writerandom(const QString &path, qint64 size)
+void writerandom(const std::filesystem::path &path, size_t size)
 {
-    QByteArray block(1 << 20, Qt::Uninitialized);
+    fixture::bytes block(1 << 20);
     std::mt19937 random(3);
-    for (char &c : block)
-        c = static_cast<char>(random());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    for (qint64 written = 0; written < size; written += block.size())
-        QCOMPARE(file.write(block), block.size());
+    for (uint8_t &c : block)
+        c = static_cast<uint8_t>(random());
+    fixture::bytes all;
+    all.reserve(size);
+    while (all.size() < size)
+        all.insert(all.end(), block.begin(), block.end());
+    fixture::writefile(path, all);
 }
 
-std::u16string utf16(const QString &text)
+// The folder of all the cases, with the large input in it; libgcrypt is
+// loaded for good first: it keeps what it allocates for the process, so
+// that it is not unloaded with the library, and that memory is no leak.
+struct shared
 {
-    return text.toStdU16String();
+    fixture::folder dir;
+    shared()
+    {
+        REQUIRE_MESSAGE(dlopen("libgcrypt.so.20", RTLD_NOW), dlerror());
+        writerandom(dir / L"plain", largesize);
+    }
+};
+
+shared &state()
+{
+    static shared made;
+    return made;
+}
+
+struct library
+{
+    void *handle = nullptr;
+    filecall encode = nullptr, decode = nullptr;
+
+    library()
+    {
+        handle = dlopen(QORVEX_BUILT, RTLD_NOW | RTLD_LOCAL);
+        REQUIRE_MESSAGE(handle, dlerror());
+        encode = reinterpret_cast<filecall>(dlsym(handle, "encodefile_qv"));
+        decode = reinterpret_cast<filecall>(dlsym(handle, "decodefile_qv"));
+        REQUIRE((encode && decode));
+    }
+};
+
+// Cancels a call on source late and checks what it leaves.
+void cancel(filecall call, const std::filesystem::path &source)
+{
+    const fixture::folder &dir = state().dir;
+    const auto destination = dir / L"destination";
+    const fixture::bytes previous{'p', 'r', 'e', 'v', 'i', 'o', 'u', 's'};
+    fixture::writefile(destination, previous);
+    const auto before = dir.entries();
+    s_reports.clear();
+
+    CHECK(call(fixture::utf16(source).c_str(), fixture::utf16(destination).c_str(), u"pass", cancellate) ==
+          QV_CANCELLED);
+    REQUIRE(!s_reports.empty());
+    const size_t made = s_reports.size();
+    const report last = s_reports.back();
+    CAPTURE(last.done);
+    CHECK(last.done * 4 >= last.total * 3);
+    CHECK((s_reports.size() == 1 || s_reports[made - 2].done * 4 < last.total * 3));
+    CHECK(dir.entries() == before);
+    CHECK(fixture::readfile(destination) == previous);
+    std::filesystem::remove(destination);
 }
 
 } // namespace
 
-class tst_latecancel : public QObject
+// Without a thread left behind, dlclose unloads the library: what the
+// next case shows not to happen is what would happen otherwise.
+TEST_CASE("a small cancel unloads")
 {
-    Q_OBJECT
+    const auto &dir = state().dir;
+    REQUIRE(!loaded());
+    const library opened;
+    const auto small = dir / L"small";
+    writerandom(small, 4 << 20);
+    const int before = held();
+    cancel(opened.encode, small);
+    CHECK(held() == before);
+    std::filesystem::remove(small);
+    CHECK(dlclose(opened.handle) == 0);
+    CHECK(!loaded());
+}
 
-    QTemporaryDir dir;
-    void *library = nullptr;
-    filecall encode = nullptr, decode = nullptr;
-
-    void open()
-    {
-        library = dlopen(QORVEX_BUILT, RTLD_NOW | RTLD_LOCAL);
-        QVERIFY2(library, dlerror());
-        encode = reinterpret_cast<filecall>(dlsym(library, "encodefile_qv"));
-        decode = reinterpret_cast<filecall>(dlsym(library, "decodefile_qv"));
-        QVERIFY(encode && decode);
-    }
-
-    // Cancels a call on source late and checks what it leaves.
-    void cancel(filecall call, const QString &source)
-    {
-        const QString destination = dir.filePath(QStringLiteral("destination"));
-        QFile previous(destination);
-        QVERIFY(previous.open(QIODevice::WriteOnly));
-        previous.write("previous");
-        previous.close();
-        const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-        s_reports.clear();
-
-        QCOMPARE(call(utf16(source).c_str(), utf16(destination).c_str(), u"pass", cancellate), QV_CANCELLED);
-        QVERIFY(!s_reports.empty());
-        const size_t made = s_reports.size();
-        const report last = s_reports.back();
-        QVERIFY2(last.done * 4 >= last.total * 3, qPrintable(QString::number(last.done)));
-        QVERIFY(s_reports.size() == 1 || s_reports[made - 2].done * 4 < last.total * 3);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before);
-        QCOMPARE(previous.open(QIODevice::ReadOnly) ? previous.readAll() : QByteArray(),
-                 QByteArray("previous"));
-        QFile::remove(destination);
-    }
-
-private slots:
-    void initTestCase()
-    {
-        // libgcrypt keeps what it allocates for the process: loaded for
-        // good here, it is not unloaded with the library, and that memory
-        // is no leak.
-        QVERIFY2(dlopen("libgcrypt.so.20", RTLD_NOW), dlerror());
-        QVERIFY(dir.isValid());
-        writerandom(dir.filePath(QStringLiteral("plain")), largesize);
-    }
-
-    // Without a thread left behind, dlclose unloads the library: what the
-    // next case shows not to happen is what would happen otherwise.
-    void smallcancelunloads()
-    {
-        QVERIFY(!loaded());
-        open();
-        const QString small = dir.filePath(QStringLiteral("small"));
-        writerandom(small, 4 << 20);
+TEST_CASE("a large cancel")
+{
+    const auto &dir = state().dir;
+    for (const bool encoding : {true, false}) {
+        CAPTURE(encoding ? "encode" : "decode");
+        const library opened;
+        const auto plain = dir / L"plain", encoded = dir / L"encoded";
+        if (!encoding && !std::filesystem::exists(encoded))
+            REQUIRE(opened.encode(fixture::utf16(plain).c_str(), fixture::utf16(encoded).c_str(), u"pass",
+                                  nullptr) == QV_SUCCESS);
         const int before = held();
-        cancel(encode, small);
-        QCOMPARE(held(), before);
-        QFile::remove(small);
-        QCOMPARE(dlclose(library), 0);
-        QVERIFY(!loaded());
-    }
-
-    void largecancel_data()
-    {
-        QTest::addColumn<bool>("encoding");
-        QTest::newRow("encode") << true;
-        QTest::newRow("decode") << false;
-    }
-    void largecancel()
-    {
-        QFETCH(bool, encoding);
-        open();
-        const QString plain = dir.filePath(QStringLiteral("plain")),
-                      encoded = dir.filePath(QStringLiteral("encoded"));
-        if (!encoding && !QFile::exists(encoded))
-            QCOMPARE(encode(utf16(plain).c_str(), utf16(encoded).c_str(), u"pass", nullptr), QV_SUCCESS);
-        const int before = held();
-        cancel(encoding ? encode : decode, encoding ? plain : encoded);
+        cancel(encoding ? opened.encode : opened.decode, encoding ? plain : encoded);
         const size_t reports = s_reports.size();
 
         // Unloaded meanwhile by its only user, it stays, and the thread that
         // frees the output closes it and ends without a report.
-        QCOMPARE(dlclose(library), 0);
-        QVERIFY(loaded());
-        QTRY_VERIFY_WITH_TIMEOUT(held() <= before, 60000);
-        QCOMPARE(unnamedopen(), 0);
-        QCOMPARE(s_reports.size(), reports);
+        CHECK(dlclose(opened.handle) == 0);
+        CHECK(loaded());
+        // A minute only ends a hang.
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (held() > before && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        CHECK(held() <= before);
+        CHECK(unnamedopen() == 0);
+        CHECK(s_reports.size() == reports);
     }
-};
-
-QTEST_GUILESS_MAIN(tst_latecancel)
-#include "tst_latecancel.moc"
+}

@@ -4,110 +4,102 @@
 // the whole output.
 #include "support.h"
 
-#include <QSet>
-#include <QTest>
+#include <doctest/doctest.h>
+
+#include <set>
 
 using namespace support;
 
 namespace {
 
-QByteArray transform(bool encode, const QByteArray &input, const std::u16string &password = u"pass")
+bytes transform(bool encode, const bytes &input, const std::u16string &password = u"pass")
 {
-    QByteArray output(input.size() + 1, '\0');
-    const auto in = reinterpret_cast<const uint8_t *>(input.constData());
-    const auto out = reinterpret_cast<uint8_t *>(output.data());
+    bytes output(input.size() + 1, 0);
+    // A buffer even for no bytes, as the console hands over.
+    bytes source = input;
+    source.reserve(input.size() + 1);
     const auto length = uint32_t(input.size());
-    const int rc = encode ? encodeMemory_qv(in, out, length, password.c_str(), nullptr)
-                          : decodeMemory_qv(in, out, length, password.c_str(), nullptr);
+    const int rc = encode ? encodeMemory_qv(source.data(), output.data(), length, password.c_str(), nullptr)
+                          : decodeMemory_qv(source.data(), output.data(), length, password.c_str(), nullptr);
     if (rc != QV_SUCCESS)
-        return QByteArrayLiteral("failed");
-    output.chop(1);
+        return text("failed");
+    output.pop_back();
     return output;
 }
 
-qint64 samebytes(const QByteArray &a, const QByteArray &b)
+int64_t samebytes(const bytes &a, const bytes &b)
 {
-    qint64 same = 0;
-    for (qint64 i = 0; i < a.size(); ++i)
+    int64_t same = 0;
+    for (size_t i = 0; i < a.size(); ++i)
         same += a[i] == b[i];
     return same;
 }
 
 } // namespace
 
-class tst_memory : public QObject
+TEST_CASE("deterministic")
 {
-    Q_OBJECT
+    const bytes input = fixture::pattern(1000);
+    const bytes once = transform(true, input);
+    CHECK(once == transform(true, input));
+    CHECK(once != input);
+    CHECK(transform(false, once) == input);
+}
 
-private slots:
-    void deterministic()
-    {
-        const QByteArray input = pattern(1000);
-        const QByteArray once = transform(true, input);
-        QVERIFY(once == transform(true, input));
-        QVERIFY(once != input);
-        QVERIFY(transform(false, once) == input);
+// A single byte has no halves: different inputs still give different
+// outputs, and the map is not the identity.
+TEST_CASE("one byte")
+{
+    std::set<uint8_t> outputs;
+    int fixed = 0;
+    for (const uint8_t c : {0x00, 0x01, 0x02, 0x7f, 0x80, 0xfe, 0xff}) {
+        CAPTURE(int(c));
+        const bytes one = transform(true, bytes{c});
+        REQUIRE(one.size() == 1);
+        outputs.insert(one[0]);
+        fixed += one[0] == c;
+        CHECK(transform(false, one) == bytes{c});
     }
+    CHECK(outputs.size() == 7);
+    CHECK(fixed < 7);
+}
 
-    // A single byte has no halves: different inputs still give different
-    // outputs, and the map is not the identity.
-    void onebyte()
+// A keystream would change exactly the flipped bit; a wide-block
+// permutation changes about 255 bytes in 256, wherever the flip is.
+TEST_CASE("no keystream")
+{
+    const struct
     {
-        QSet<char> outputs;
-        int fixed = 0;
-        for (char c : QByteArray("\x00\x01\x02\x7f\x80\xfe\xff", 7)) {
-            const QByteArray one = transform(true, QByteArray(1, c));
-            QCOMPARE(one.size(), 1);
-            outputs.insert(one[0]);
-            fixed += one[0] == c;
-            QCOMPARE(transform(false, one), QByteArray(1, c));
-        }
-        QCOMPARE(outputs.size(), 7);
-        QVERIFY(fixed < 7);
-    }
-
-    // A keystream would change exactly the flipped bit; a wide-block
-    // permutation changes about 255 bytes in 256, wherever the flip is.
-    void nokeystream_data()
-    {
-        QTest::addColumn<qint64>("length");
-        QTest::addColumn<qint64>("at");
-        QTest::newRow("2 bytes, first") << qint64(2) << qint64(0);
-        QTest::newRow("32 bytes, first") << qint64(32) << qint64(0);
-        QTest::newRow("32 bytes, last") << qint64(32) << qint64(31);
-        QTest::newRow("33 bytes, middle") << qint64(33) << qint64(16);
-        QTest::newRow("4097 bytes, first") << qint64(4097) << qint64(0);
-        QTest::newRow("4097 bytes, last") << qint64(4097) << qint64(4096);
-    }
-    void nokeystream()
-    {
-        QFETCH(qint64, length);
-        QFETCH(qint64, at);
-        const QByteArray a = pattern(length, 3);
-        QByteArray b = a;
-        b[at] = static_cast<char>(b[at] ^ 1);
-        const QByteArray ea = transform(true, a), eb = transform(true, b);
-        QCOMPARE(ea.size(), length);
+        const char *name;
+        int64_t length, at;
+    } cases[] = {
+        {"2 bytes, first", 2, 0},     {"32 bytes, first", 32, 0},     {"32 bytes, last", 32, 31},
+        {"33 bytes, middle", 33, 16}, {"4097 bytes, first", 4097, 0}, {"4097 bytes, last", 4097, 4096},
+    };
+    for (const auto &c : cases) {
+        CAPTURE(c.name);
+        const bytes a = fixture::pattern(size_t(c.length), 3);
+        bytes b = a;
+        b[size_t(c.at)] ^= 1;
+        const bytes ea = transform(true, a), eb = transform(true, b);
+        REQUIRE(int64_t(ea.size()) == c.length);
         // The bytes may agree by chance, one in 256 each; these inputs are fixed.
-        QVERIFY2(samebytes(ea, eb) <= length / 16, qPrintable(QString::number(samebytes(ea, eb))));
+        CHECK(samebytes(ea, eb) <= c.length / 16);
         // Nor does decoding leak: a flipped encoded bit garbles the whole result.
-        QByteArray damaged = ea;
-        damaged[at] = static_cast<char>(damaged[at] ^ 1);
-        QVERIFY(samebytes(transform(false, damaged), a) <= length / 16);
+        bytes damaged = ea;
+        damaged[size_t(c.at)] ^= 1;
+        CHECK(samebytes(transform(false, damaged), a) <= c.length / 16);
     }
+}
 
-    void keyedbypassword()
-    {
-        const QByteArray input = pattern(64);
-        const QByteArray first = transform(true, input, u"first");
-        const QByteArray second = transform(true, input, u"second");
-        QVERIFY(samebytes(first, second) <= 4);
-        // A wrong password is not detected: it decodes to other bytes.
-        const QByteArray wrong = transform(false, first, u"second");
-        QCOMPARE(wrong.size(), input.size());
-        QVERIFY(samebytes(wrong, input) <= 4);
-    }
-};
-
-QTEST_GUILESS_MAIN(tst_memory)
-#include "tst_memory.moc"
+TEST_CASE("keyed by the password")
+{
+    const bytes input = fixture::pattern(64);
+    const bytes first = transform(true, input, u"first");
+    const bytes second = transform(true, input, u"second");
+    CHECK(samebytes(first, second) <= 4);
+    // A wrong password is not detected: it decodes to other bytes.
+    const bytes wrong = transform(false, first, u"second");
+    REQUIRE(wrong.size() == input.size());
+    CHECK(samebytes(wrong, input) <= 4);
+}

@@ -4,15 +4,17 @@
 // the process may start no thread.
 #include "support.h"
 
-#include <QDir>
-#include <QFile>
-#include <QtTest>
+#include <doctest/doctest.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <string>
 #include <thread>
 
 using namespace support;
@@ -21,8 +23,8 @@ namespace {
 
 int threadsnow()
 {
-    return static_cast<int>(
-        QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size());
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                                          std::filesystem::directory_iterator()));
 }
 
 // The most threads the process had at any report of the running call.
@@ -72,22 +74,19 @@ bool succeeded(const char *name, int rc)
 }
 
 // Each kind of call once, in a process that may start no thread.
-int runwithoutthreads(const QString &folder)
+int runwithoutthreads(const std::filesystem::path &dir)
 {
     if (!forbidthreads())
         return childsetup;
     if (threadstarts())
         return childcouldstart;
-    const QDir dir(folder);
-    const QString plain = dir.filePath(QStringLiteral("plain.bin")),
-                  encoded = dir.filePath(QStringLiteral("plain.qv")),
-                  decoded = dir.filePath(QStringLiteral("decoded.bin"));
+    const auto plain = dir / "plain.bin", encoded = dir / "plain.qv", decoded = dir / "decoded.bin";
     if (!succeeded("encodefile_qv", runfile(encoding, plain, encoded)) ||
         !succeeded("decodefile_qv", runfile(decoding, encoded, decoded)))
         return childcallfailed;
-    if (readfile(decoded) != readfile(plain))
+    if (fixture::readfile(decoded) != fixture::readfile(plain))
         return childwrongoutput;
-    const QByteArray content = pattern(100000);
+    const bytes content = fixture::pattern(100000);
     memorystream in(content), middle, out;
     qv_stream *input = &in, *between = &middle, *output = &out;
     if (!succeeded("encodeStream_qv", encodeStream_qv(&input, &between, filepassword.c_str(), nullptr)))
@@ -95,75 +94,65 @@ int runwithoutthreads(const QString &folder)
     middle.position = 0;
     if (!succeeded("decodeStream_qv", decodeStream_qv(&between, &output, filepassword.c_str(), nullptr)))
         return childcallfailed;
-    QByteArray memory(content.size(), '\0');
+    bytes memory(content.size(), 0);
     const auto length = static_cast<uint32_t>(content.size());
-    if (!succeeded("encodeMemory_qv", encodeMemory_qv(reinterpret_cast<const uint8_t *>(content.constData()),
-                                                      reinterpret_cast<uint8_t *>(memory.data()), length,
-                                                      filepassword.c_str(), nullptr)))
+    if (!succeeded("encodeMemory_qv",
+                   encodeMemory_qv(content.data(), memory.data(), length, filepassword.c_str(), nullptr)))
         return childcallfailed;
     if (out.bytes != content || memory == content)
         return childwrongoutput;
-    return succeeded("deletefile_qv", runfile(deleting, decoded, QString())) ? childpassed : childcallfailed;
+    return succeeded("deletefile_qv", runfile(deleting, decoded, std::filesystem::path())) ? childpassed
+                                                                                           : childcallfailed;
 }
 
 } // namespace
 
-class tst_threads : public QObject
+// QORVEX_THREADS for one case, unset again at its end.
+class threadlimit
 {
-    Q_OBJECT
-
-private slots:
-    void cleanup() { qunsetenv("QORVEX_THREADS"); }
-
-    void staywithinthelimit_data()
-    {
-        QTest::addColumn<int>("limit");
-        QTest::addColumn<int>("op");
-        for (const int limit : {1, 2, 4}) {
-            QTest::addRow("encode, %d", limit) << limit << encoding;
-            QTest::addRow("decode, %d", limit) << limit << decoding;
-        }
-    }
-
-    // Large enough for the writes to go to the device in batches while the
-    // call runs.
-    void staywithinthelimit()
-    {
-        QFETCH(int, limit);
-        QFETCH(int, op);
-        QTemporaryDir dir;
-        const QString plain = dir.filePath(QStringLiteral("plain.bin")),
-                      encoded = dir.filePath(QStringLiteral("plain.qv"));
-        writefile(plain, pattern(40 << 20));
-        if (op == decoding)
-            QCOMPARE(runfile(encoding, plain, encoded), QV_SUCCESS);
-        qputenv("QORVEX_THREADS", QByteArray::number(limit));
-        const int before = threadsnow();
-        mostthreads = 0;
-        const QString output = dir.filePath(QStringLiteral("output"));
-        QCOMPARE(runfile(op, op == encoding ? plain : encoded, output, countthreads), QV_SUCCESS);
-        QVERIFY2(mostthreads - before <= limit,
-                 qPrintable(QStringLiteral("%1 threads beside the caller's").arg(mostthreads - before)));
-        QVERIFY(mostthreads - before >= 1);
-        if (op == decoding)
-            QCOMPARE(readfile(output), readfile(plain));
-    }
-
-    void succeedwithoutanythread()
-    {
-        QTemporaryDir dir;
-        // The child's user may work in this folder alone.
-        QVERIFY(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                      QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                      QFileDevice::WriteOther | QFileDevice::ExeOther));
-        writefile(dir.filePath(QStringLiteral("plain.bin")), pattern((20 << 20) + 3));
-        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("plain.bin")),
-                                      QFileDevice::ReadOwner | QFileDevice::ReadOther));
-        const int verdict = inchild([&] { return runwithoutthreads(dir.path()); }, ::geteuid() == 0);
-        QVERIFY2(verdict != -1, "the child could not become nobody");
-        QCOMPARE(verdict, int(childpassed));
-    }
+public:
+    explicit threadlimit(int limit) { ::setenv("QORVEX_THREADS", std::to_string(limit).c_str(), 1); }
+    threadlimit(const threadlimit &) = delete;
+    threadlimit &operator=(const threadlimit &) = delete;
+    ~threadlimit() { ::unsetenv("QORVEX_THREADS"); }
 };
 
-QTEST_GUILESS_MAIN(tst_threads)
-#include "tst_threads.moc"
+// Large enough for the writes to go to the device in batches while the
+// call runs.
+TEST_CASE("calls stay within the limit")
+{
+    for (const int limit : {1, 2, 4})
+        for (const int op : {encoding, decoding}) {
+            CAPTURE(op == encoding ? "encode" : "decode");
+            CAPTURE(limit);
+            const fixture::folder dir;
+            const auto plain = dir / L"plain.bin", encoded = dir / L"plain.qv";
+            fixture::writefile(plain, fixture::pattern(40 << 20));
+            if (op == decoding)
+                CHECK(runfile(encoding, plain, encoded) == QV_SUCCESS);
+            const threadlimit limited(limit);
+            const int before = threadsnow();
+            mostthreads = 0;
+            const auto output = dir / L"output";
+            CHECK(runfile(op, op == encoding ? plain : encoded, output, countthreads) == QV_SUCCESS);
+            const int beside = mostthreads - before;
+            CAPTURE(beside);
+            CHECK(beside <= limit);
+            CHECK(beside >= 1);
+            if (op == decoding)
+                CHECK(fixture::readfile(output) == fixture::readfile(plain));
+        }
+}
+
+TEST_CASE("calls succeed without any thread")
+{
+    using std::filesystem::perms;
+    const fixture::folder dir;
+    // The child's user may work in this folder alone.
+    std::filesystem::permissions(dir.path(), perms::owner_all | perms::others_all);
+    fixture::writefile(dir / L"plain.bin", fixture::pattern((20 << 20) + 3));
+    std::filesystem::permissions(dir / L"plain.bin", perms::owner_read | perms::others_read);
+    const int verdict = inchild([&] { return runwithoutthreads(dir.path()); }, ::geteuid() == 0);
+    CHECK_MESSAGE(verdict != -1, "the child could not become nobody");
+    CHECK(verdict == int(childpassed));
+}

@@ -49,6 +49,8 @@ DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "$c
   { cat "$work/apt.log"; fail "apt-get install failed"; }
 [ "$(command -v testbench)" = /usr/bin/testbench ] || fail "testbench is not /usr/bin/testbench"
 man -w testbench > /dev/null || fail "no man page"
+# The man page points to it.
+[ -s /usr/share/doc/testbench/README.md ] || fail "no README.md in /usr/share/doc/testbench"
 /usr/bin/testbench --version
 
 # The window of the installed program, under a virtual X server.

@@ -20,7 +20,8 @@ for file in bin/testbench "$libdir/libqorvex.so.1" "$libdir/libqorvex.so" includ
   "$libdir/pkgconfig/qorvex.pc" "$libdir/cmake/Qorvex/QorvexConfig.cmake" \
   share/applications/org.testbench.testbench.desktop share/metainfo/org.testbench.testbench.metainfo.xml \
   share/man/man1/testbench.1.gz share/icons/hicolor/16x16/apps/testbench.png \
-  share/icons/hicolor/256x256/apps/testbench.png share/icons/hicolor/scalable/apps/testbench.svg; do
+  share/icons/hicolor/256x256/apps/testbench.png share/icons/hicolor/scalable/apps/testbench.svg \
+  share/doc/testbench/README.md; do
   [ -e "$prefix/$file" ] || fail "$file is not installed"
 done
 for binary in "$prefix"/bin/* "$prefix/$libdir"/libqorvex.so.1.*; do

@@ -2,12 +2,16 @@
 # Runs qvcheck and checks its exit code, its output and, from its JUnit
 # file, exactly which cases failed. Run as:
 #   cmake -DQVCHECK=<program> [-DEMULATOR=<x|y|...>] -DARGS=<a|b|...> -DCODE=<exit code>
-#         [-DOUTPUT=<regex>] [-DJUNIT=<file> -DFAILED=<id|id|...> [-DPROMISES=<id|id|...>]]
-#         [-DSCRATCH=<folder>] -P check.cmake
+#         [-DOUTPUT=<regex>] [-DNOTOUTPUT=<regex>]
+#         [-DJUNIT=<file> -DFAILED=<id|id|...> [-DPROMISES=<id|id|...>]] [-DSCRATCH=<folder>]
+#         -P check.cmake
 # With PROMISES, each of those promise ids must be named by a case that
 # failed: a broken build is caught on the promises it breaks.
 # With SCRATCH, qvcheck works inside that folder, made empty, and must leave
-# it empty whatever its cases did.
+# it empty whatever its cases did. No process that it started may be left
+# running once it has ended: each carries a mark in its environment, by
+# which those still alive are found (and then ended). NOTOUTPUT is a regex
+# that the output must not match.
 # Lists are joined with | since the arguments may hold blanks. A failed
 # case is named by its id or by a pattern, where * stands for any characters.
 string(REPLACE "|" ";" arguments "${ARGS}")
@@ -21,20 +25,43 @@ if(SCRATCH)
   file(MAKE_DIRECTORY "${SCRATCH}")
   list(APPEND arguments --scratch "${SCRATCH}")
 endif()
-execute_process(COMMAND ${emulator} ${QVCHECK} ${arguments}
+string(RANDOM LENGTH 16 mark)
+set(mark "QVCHECK_TEST_RUN=${mark}")
+execute_process(COMMAND ${CMAKE_COMMAND} -E env ${mark} ${emulator} ${QVCHECK} ${arguments}
   RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
 message("${output}${errors}")
+# A zombie's environment is empty: it holds nothing.
+set(left)
+if(IS_DIRECTORY /proc/self)
+  execute_process(COMMAND sh -c "grep -lsxzF '${mark}' /proc/[0-9]*/environ" OUTPUT_VARIABLE marked)
+  string(REGEX MATCHALL "/proc/[0-9]+/" marked "${marked}")
+  foreach(folder IN LISTS marked)
+    file(READ "${folder}cmdline" command)
+    string(REGEX REPLACE "^/proc/([0-9]+)/$" "\\1" pid "${folder}")
+    string(APPEND left "\n  ${pid} ${command}")
+    execute_process(COMMAND kill -KILL ${pid})
+  endforeach()
+  if(left)
+    message("processes left running, now ended:${left}")
+  endif()
+endif()
 if(NOT code STREQUAL CODE)
   message(FATAL_ERROR "qvcheck exited with ${code}, expected ${CODE}")
 endif()
+if(left)
+  message(FATAL_ERROR "processes left running (now ended):${left}")
+endif()
 if(SCRATCH)
-  file(GLOB left "${SCRATCH}/*")
-  if(left)
-    message(FATAL_ERROR "left in the scratch folder: ${left}")
+  file(GLOB files "${SCRATCH}/*")
+  if(files)
+    message(FATAL_ERROR "left in the scratch folder: ${files}")
   endif()
 endif()
 if(OUTPUT AND NOT "${output}${errors}" MATCHES "${OUTPUT}")
   message(FATAL_ERROR "the output does not match: ${OUTPUT}")
+endif()
+if(NOTOUTPUT AND "${output}${errors}" MATCHES "${NOTOUTPUT}")
+  message(FATAL_ERROR "the output matches what it must not: ${NOTOUTPUT}")
 endif()
 if(JUNIT)
   file(STRINGS "${JUNIT}" cases REGEX "^<testcase ")

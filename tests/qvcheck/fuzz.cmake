@@ -46,6 +46,11 @@ if(CODE STREQUAL "1")
   endif()
   set(failure "${CMAKE_MATCH_1}")
   set(saved "${CMAKE_MATCH_2}")
+  # Under wine the path ends in a Windows name, joined with a backslash.
+  file(TO_CMAKE_PATH "${saved}" savedpath)
+  if(NOT EXISTS "${savedpath}")
+    message(FATAL_ERROR "the failing input was not saved as ${saved}")
+  endif()
   execute_process(COMMAND ${emulator} ${QVCHECK} --replay ${saved} ${options} ${LIBRARY}
     RESULT_VARIABLE code OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   message("${output}${errors}")

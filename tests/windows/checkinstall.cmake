@@ -19,7 +19,7 @@ endforeach()
 
 # The DLLs of Windows 10 and 11 themselves that these binaries import.
 set(system
-  advapi32.dll comdlg32.dll d3d9.dll dwmapi.dll dxgi.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll
+  advapi32.dll bcrypt.dll comdlg32.dll d3d9.dll dwmapi.dll dxgi.dll gdi32.dll imm32.dll kernel32.dll msvcrt.dll
   netapi32.dll ole32.dll oleaut32.dll setupapi.dll shell32.dll shlwapi.dll user32.dll userenv.dll
   uxtheme.dll version.dll winmm.dll winspool.drv ws2_32.dll wtsapi32.dll authz.dll mpr.dll
   comctl32.dll dwrite.dll d3d11.dll d2d1.dll shcore.dll)
