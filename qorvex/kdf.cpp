@@ -116,8 +116,8 @@ int argon2id(const secret &password, const uint8_t *salt, size_t saltlength, con
         for (uint32_t lane = 0; lane < shape.lanes; ++lane)
             wipe(lane);
     }
-    steps.wait();
-    if (!whole)
+    // The wipe reports too: a cancel answered there stops the call as well.
+    if (!steps.wait() || !whole)
         return QV_CANCELLED;
     out = std::move(tag);
     return QV_SUCCESS;

@@ -105,6 +105,8 @@ void addprocesscases(std::vector<testcase> &table);
 void addlinkcases(std::vector<testcase> &table);
 void addprivilegecases(std::vector<testcase> &table);
 void addeachreportcases(std::vector<testcase> &table);
+void addpasswordcases(std::vector<testcase> &table);
+void addkdfcases(std::vector<testcase> &table);
 void addlarge(std::vector<testcase> &table, unsigned mebibytes);
 
 } // namespace qvcheck

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the memory pair promises beyond its round trip: a keyed wide-block
 // permutation, so the password matters, every output byte depends on every
-// input byte, and two outputs do not give away the XOR of their inputs.
+// input byte, and two outputs do not give away the XOR of their inputs; it
+// inverts at every length and writes only within it; and its output is zero
+// after a cancel at any report.
 #include "cases.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace qvcheck {
 
@@ -94,6 +97,122 @@ observation wrongpassword(context &c)
     return {code(e.rc) + ", " + code(rc) + (decoded == input ? ", the input back" : ", garbage"), "", ""};
 }
 
+// Bytes past the length that the library may not touch: the one byte the
+// header grants and more, for an overrun of a block or so.
+constexpr size_t guardlength = 64;
+constexpr uint8_t guardbyte = 0xC3;
+
+using memorycall = decltype(&::encodeMemory_qv);
+
+// What went wrong at one length, or empty. Both directions: the encode
+// leaves its input and the guard alone, the decode gives the input back.
+std::string roundtripat(context &c, size_t length)
+{
+    const bytes plain = content(length, length + 50);
+    bytes input = plain, encoded(length + guardlength, guardbyte), decoded(length + guardlength, guardbyte);
+    // Never a null pointer, not even for length 0.
+    input.push_back(0);
+    const auto n = uint32_t(length);
+    const int32_t encoding =
+        c.qv.encodeMemory_qv(input.data(), encoded.data(), n, c.password.c_str(), nullptr);
+    const int32_t decoding =
+        c.qv.decodeMemory_qv(encoded.data(), decoded.data(), n, c.password.c_str(), nullptr);
+    const auto guarded = [length](const bytes &b) {
+        return std::all_of(b.begin() + std::ptrdiff_t(length), b.end(),
+                           [](uint8_t x) { return x == guardbyte; });
+    };
+    std::string fault;
+    if (encoding != QV_SUCCESS || decoding != QV_SUCCESS)
+        fault = code(encoding) + ", " + code(decoding);
+    else if (!guarded(encoded) || !guarded(decoded))
+        fault = std::string(guarded(encoded) ? "decode" : "encode") + " wrote past the length";
+    else if (!std::equal(plain.begin(), plain.end(), input.begin()))
+        fault = "encode changed its input";
+    else if (!std::equal(plain.begin(), plain.end(), decoded.begin()))
+        fault =
+            "decoded " + compared(bytes(decoded.begin(), decoded.begin() + std::ptrdiff_t(length)), plain);
+    return fault.empty() ? fault : "length " + std::to_string(length) + ": " + fault;
+}
+
+const char *everylength = "inverse within the length at every length";
+
+observation roundtrips(context &c, const std::vector<size_t> &lengths)
+{
+    for (const size_t length : lengths)
+        if (std::string fault = roundtripat(c, length); !fault.empty())
+            return {fault, "", ""};
+    return {everylength, std::to_string(lengths.size()) + " lengths", ""};
+}
+
+// Each call derives a key (Argon2id over 64 MiB), the most of its time:
+// every length where a block or a half of the input changes, not every one.
+std::vector<size_t> shortlengths()
+{
+    std::vector<size_t> lengths;
+    for (size_t n = 0; n <= 33; ++n)
+        lengths.push_back(n);
+    for (const size_t block : {48, 64, 128, 256, 300})
+        for (const size_t n : {block - 1, block, block + 1})
+            lengths.push_back(n);
+    return lengths;
+}
+
+std::vector<size_t> powerlengths()
+{
+    std::vector<size_t> lengths;
+    for (size_t power = 512; power <= (size_t(1) << 20); power *= 2)
+        for (const size_t n : {power - 1, power, power + 1})
+            lengths.push_back(n);
+    return lengths;
+}
+
+// A cancel at each report in turn, found by a call that is let run: each
+// stopped call answers 1223, makes no report after it, zeroes its output
+// and leaves the guard alone. How many reports come while the key is
+// derived varies from call to call: the last is the one at the total. An
+// odd length past 1 MiB, where zeroing in steps or in buffers leaves a tail.
+constexpr size_t cancellength = (1 << 20) + 7;
+
+std::string cancelat(context &c, memorycall call, const bytes &input, size_t at, bool last)
+{
+    progressrecord record;
+    record.cancelwhen = [&record, at, last](uint64_t done, uint64_t total) {
+        return last ? done == total : record.calls.size() == at;
+    };
+    bytes output(input.size() + guardlength, guardbyte);
+    const int32_t rc =
+        call(input.data(), output.data(), uint32_t(input.size()), c.password.c_str(), record.callback());
+    const auto asked =
+        std::find_if(record.calls.begin(), record.calls.end(), [](auto &k) { return k.cancelled; });
+    if (asked == record.calls.end())
+        return "";
+    const auto length = std::ptrdiff_t(input.size());
+    const bool zero = std::all_of(output.begin(), output.begin() + length, [](uint8_t x) { return x == 0; });
+    const bool guarded =
+        std::all_of(output.begin() + length, output.end(), [](uint8_t x) { return x == guardbyte; });
+    if (rc == QV_CANCELLED && record.stoppedatcancel() && zero && guarded)
+        return "";
+    return "at report " + std::to_string(asked - record.calls.begin() + 1) + " (done " +
+           std::to_string(asked->done) + "): " + code(rc) + (record.stoppedatcancel() ? "" : ", went on") +
+           (zero ? "" : ", output not zero") + (guarded ? "" : ", wrote past the length");
+}
+
+observation cancelledateach(context &c, bool encodes)
+{
+    const memorycall call = encodes ? c.qv.encodeMemory_qv : c.qv.decodeMemory_qv;
+    const bytes input = content(cancellength, 51);
+    progressrecord all;
+    bytes output(input.size() + 1);
+    const int32_t rc =
+        call(input.data(), output.data(), uint32_t(input.size()), c.password.c_str(), all.callback());
+    if (rc != QV_SUCCESS)
+        return {"uncancelled: " + code(rc), "", ""};
+    for (size_t at = 0; at < all.calls.size(); ++at)
+        if (std::string fault = cancelat(c, call, input, at, at + 1 == all.calls.size()); !fault.empty())
+            return {fault, "", ""};
+    return {"1223 and zero output at each report", std::to_string(all.calls.size()) + " reports", ""};
+}
+
 } // namespace
 
 void addmemorycases(std::vector<testcase> &table)
@@ -128,6 +247,34 @@ void addmemorycases(std::vector<testcase> &table)
                      "",
                      wrongpassword,
                      {"memorypair.nodetect"}});
+    table.push_back({"memory.lengths.short",
+                     "memory, lengths 0 to 33 and around 48 to 300",
+                     everylength,
+                     both,
+                     "",
+                     [](context &c) { return roundtrips(c, shortlengths()); },
+                     {"memorypair.length", "memorypair.inverse"}});
+    table.push_back({"memory.lengths.powers",
+                     "memory, around each power of two to 1 MiB",
+                     everylength,
+                     both,
+                     "",
+                     [](context &c) { return roundtrips(c, powerlengths()); },
+                     {"memorypair.length", "memorypair.inverse"}});
+    table.push_back({"memory.cancel.encode",
+                     "memory, encode cancelled at each report",
+                     "1223 and zero output at each report",
+                     encodes,
+                     "",
+                     [](context &c) { return cancelledateach(c, true); },
+                     {"memorypair.cancelzero", "cancel.stops", "cancel.kdf"}});
+    table.push_back({"memory.cancel.decode",
+                     "memory, decode cancelled at each report",
+                     "1223 and zero output at each report",
+                     both,
+                     "",
+                     [](context &c) { return cancelledateach(c, false); },
+                     {"memorypair.cancelzero", "cancel.stops", "cancel.kdf"}});
 }
 
 } // namespace qvcheck

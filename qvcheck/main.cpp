@@ -34,6 +34,8 @@ std::vector<testcase> alltable(const settings &s)
     addprocesscases(all);
     addnulls(all);
     addprogress(all);
+    addpasswordcases(all);
+    addkdfcases(all);
     if (s.largemebibytes > 0)
         addlarge(all, s.largemebibytes);
     return all;

@@ -103,4 +103,12 @@ uintmax_t linkcount(const std::filesystem::path &file, std::error_code &error)
 #endif
 }
 
+kdfcost costof(const bytes &e)
+{
+    const auto at = [&e](size_t i) {
+        return uint32_t(e[i]) | uint32_t(e[i + 1]) << 8 | uint32_t(e[i + 2]) << 16 | uint32_t(e[i + 3]) << 24;
+    };
+    return e.size() < prefix ? kdfcost{} : kdfcost{at(102), at(106), at(110)};
+}
+
 } // namespace fault

@@ -94,6 +94,23 @@ auto between(qv_progress replacement, qv_progress &caller, Forward forward, Argu
     return std::apply(forward, passed);
 }
 
+// The call forwarded with its password, where it has one, as change makes
+// it of the caller's.
+template <qv::entrypoint which, class Change, class Forward, class... Arguments>
+auto withpassword(Change change, Forward forward, Arguments... arguments)
+{
+    std::tuple<Arguments...> passed(arguments...);
+    std::u16string changed;
+    if constexpr (!removes<which>) {
+        const char16_t *&password = std::get<shapeof<which>::password>(passed);
+        if (password) {
+            changed = change(std::u16string(password));
+            password = changed.c_str();
+        }
+    }
+    return std::apply(forward, passed);
+}
+
 // A result code, with instead in place of from: one code answered for
 // another.
 template <class Code> Code answeredas(Code rc, uint32_t from, uint32_t instead)
@@ -131,6 +148,15 @@ using bufferstream = qv::bytestream<bytes>;
 // The stand-in's layout: a 346-byte prefix, then records of a 1 MiB chunk
 // and a 16-byte tag.
 constexpr size_t prefix = QV_MINIMUM_ENCODED_SIZE, record = (1 << 20) + 16;
+
+// The Argon2id cost that an encoded header asks for, in the stand-in's
+// format (memory, passes and lanes at 102, 106 and 110); all 0 for an input
+// shorter than the prefix.
+struct kdfcost
+{
+    uint32_t memorykib = 0, passes = 0, lanes = 0;
+};
+kdfcost costof(const bytes &encoded);
 
 } // namespace fault
 
