@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 namespace qvcheck {
 
@@ -40,9 +41,10 @@ std::string expectation(qv::entrypoint op, moment when)
     case entrypoint::encodeMemory_qv:
     case entrypoint::decodeMemory_qv:
         return stopped + ", output zeroed";
-    default:
+    case entrypoint::encodeStream_qv:
         return stopped;
     }
+    throw std::logic_error("an entry point outside the list");
 }
 
 // What the expectation above rests on.
@@ -120,7 +122,7 @@ observation cancelled(context &c, qv::entrypoint op, moment when)
                    ? ", output zeroed"
                    : ", output not zeroed";
         break;
-    default:
+    case entrypoint::encodeStream_qv:
         break;
     }
     return {got, "", ""};

@@ -2,20 +2,43 @@
 #include "operations.h"
 
 #include <chrono>
+#include <stdexcept>
 
 namespace qvcheck {
 
 namespace {
 
+// No default in these switches: a direction or family that the list gains
+// stops the build here until it has its word.
+const char *wordof(qv::direction direction)
+{
+    switch (direction) {
+    case qv::direction::encode:
+        return "encode";
+    case qv::direction::decode:
+        return "decode";
+    case qv::direction::remove:
+        return "delete";
+    }
+    throw std::logic_error("a direction outside the list");
+}
+
+const char *wordof(qv::family family)
+{
+    switch (family) {
+    case qv::family::file:
+        return "file";
+    case qv::family::stream:
+        return "stream";
+    case qv::family::memory:
+        return "memory";
+    }
+    throw std::logic_error("a family outside the list");
+}
+
 std::string labelof(const qv::entrypointinfo &info)
 {
-    const char *way = info.direction == qv::direction::encode   ? "encode"
-                      : info.direction == qv::direction::decode ? "decode"
-                                                                : "delete";
-    const char *kind = info.family == qv::family::file     ? "file"
-                       : info.family == qv::family::stream ? "stream"
-                                                           : "memory";
-    return std::string(way) + " " + kind;
+    return std::string(wordof(info.direction)) + " " + wordof(info.family);
 }
 
 } // namespace
@@ -49,11 +72,21 @@ const bytes &samplefor(context &c, qv::entrypoint op)
 int64_t runfile(context &c, qv::entrypoint op, const std::u16string &from, const std::u16string &to,
                 qv_progress callback)
 {
-    if (op == qv::entrypoint::encodefile_qv)
+    using qv::entrypoint;
+    switch (op) {
+    case entrypoint::encodefile_qv:
         return c.qv.encodefile_qv(from.c_str(), to.c_str(), c.password.c_str(), callback);
-    if (op == qv::entrypoint::decodefile_qv)
+    case entrypoint::decodefile_qv:
         return c.qv.decodefile_qv(from.c_str(), to.c_str(), c.password.c_str(), callback);
-    return c.qv.deletefile_qv(from.c_str(), callback);
+    case entrypoint::deletefile_qv:
+        return c.qv.deletefile_qv(from.c_str(), callback);
+    case entrypoint::encodeStream_qv:
+    case entrypoint::decodeStream_qv:
+    case entrypoint::encodeMemory_qv:
+    case entrypoint::decodeMemory_qv:
+        break;
+    }
+    throw std::logic_error("runfile takes file operations only");
 }
 
 callresult invoke(context &c, qv::entrypoint op, const bytes &input, qv_progress callback)
