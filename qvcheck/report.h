@@ -21,9 +21,13 @@ struct result
     // Why the case was not decided; empty when it was.
     std::string skipped;
     double seconds;
+    // "failed 1 of 2 runs" when a timed case's failure did not repeat:
+    // neither a pass nor a failure, and no pass of the run.
+    std::string unstable = {};
     bool wasskipped() const { return !skipped.empty(); }
-    bool passed() const { return !wasskipped() && got == which->expected; }
-    bool failed() const { return !wasskipped() && !passed(); }
+    bool wasunstable() const { return !wasskipped() && !unstable.empty(); }
+    bool passed() const { return !wasskipped() && !wasunstable() && got == which->expected; }
+    bool failed() const { return !wasskipped() && !wasunstable() && !passed(); }
 };
 
 // Columns as wide as the longest id and name of the table, within width.
@@ -38,7 +42,8 @@ struct columns
 // One line a case; on a terminal narrower than that line, the name with
 // pass or FAIL and the time, and below it the details, indented.
 void printline(std::FILE *out, const columns &widths, const result &r);
-// The legend when a design mark was shown, then "N passed, N failed, N skipped".
+// The legend when a design mark was shown, then "N passed, N failed, N
+// skipped" and ", N UNSTABLE" when there are any.
 void printsummary(std::FILE *out, const std::vector<result> &results);
 // The ids and names of the table, one case a line.
 void printlist(std::FILE *out, const std::vector<testcase> &table);

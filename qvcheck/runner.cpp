@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runner.h"
 
+#include "confirm.h"
 #include "console.h"
 
 #include <chrono>
@@ -97,7 +98,7 @@ std::vector<result> runall(const library &lib, const std::vector<testcase> &tabl
         const testcase &c = table[i];
         if (how.showprogress)
             showprogress(i, table.size(), c.name, shown, how.width);
-        result r{&c, "", "", "", 0};
+        result r{&c, "", "", "", 0, ""};
         shared.folder = how.scratch / ("case" + std::to_string(i + 1));
         const auto start = std::chrono::steady_clock::now();
         r.got = missingamong(lib, c);
@@ -109,12 +110,22 @@ std::vector<result> runall(const library &lib, const std::vector<testcase> &tabl
                 runcaseoption, c.id, casefolderoption,
                 reinterpret_cast<const char *>(shared.folder.u8string().c_str())};
             arguments.insert(arguments.end(), how.childarguments.begin(), how.childarguments.end());
-            const sys::childend end =
-                sys::runapart([&] { return serialised(runhere(shared, c)); }, arguments, how.caseseconds);
-            observation seen = end.answer ? parsed(*end.answer) : observation{end.failure, "", ""};
-            r.got = std::move(seen.got);
-            r.note = std::move(seen.note);
-            r.skipped = std::move(seen.skipped);
+            const auto once = [&] {
+                const sys::childend end =
+                    sys::runapart([&] { return serialised(runhere(shared, c)); }, arguments, how.caseseconds);
+                return end.answer ? parsed(*end.answer) : observation{end.failure, "", ""};
+            };
+            // Each run again in a folder as fresh as the first's.
+            const auto again = [&] {
+                std::filesystem::remove_all(shared.folder, ignored);
+                std::filesystem::create_directories(shared.folder, ignored);
+                return once();
+            };
+            confirmation seen = confirmed(c, once(), again);
+            r.got = std::move(seen.seen.got);
+            r.note = std::move(seen.seen.note);
+            r.skipped = std::move(seen.seen.skipped);
+            r.unstable = std::move(seen.unstable);
         }
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         // Whatever the child left, crashed or ended, goes with the folder.
