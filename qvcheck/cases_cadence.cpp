@@ -10,6 +10,7 @@
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace qvcheck {
 
@@ -18,10 +19,9 @@ namespace {
 using clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// Ten of the header's 30 ms intervals: less work than this is too little
-// to tell a cadence from its ends.
-constexpr milliseconds enoughwork{300};
-// The sizing aims past enoughwork, for the machine's speed to vary.
+// The sizing aims at fifteen of the header's 30 ms intervals: three times
+// the longest stretch allowed without a report, for the machine's speed to
+// vary.
 constexpr milliseconds aimedwork{450};
 // Five intervals: "about every 30 ms" with room for a loaded machine,
 // which stretches each interval by the time the library's thread waits.
@@ -29,7 +29,7 @@ constexpr milliseconds longestgap{150};
 constexpr size_t mebibyte = 1 << 20, first = 16 * mebibyte;
 // A stream's or memory block's input and output are held in memory; a
 // file's are not.
-constexpr size_t largestheld = 256 * mebibyte, largestfile = 2048 * mebibyte;
+constexpr size_t largestheld = 384 * mebibyte, largestfile = 2048 * mebibyte;
 
 std::string ms(clock::duration d)
 {
@@ -118,31 +118,42 @@ observation cadence(context &c, qv::entrypoint op)
 {
     const size_t size = sized(c, op);
     progressrecord record;
-    clock::time_point previous{};
-    clock::duration longest{};
-    // From one report to the next: the library's work between them and the
-    // record's own few steps.
-    record.during = [&](uint64_t, uint64_t) {
-        const auto now = clock::now();
-        if (previous != clock::time_point{})
-            longest = std::max(longest, now - previous);
-        previous = now;
-    };
+    std::vector<clock::time_point> at;
+    record.during = [&](uint64_t, uint64_t) { at.push_back(clock::now()); };
     const callresult result = timedcall(c, op, size, record.callback());
     const auto worked =
         std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(result.seconds)) -
         record.incalls;
+    // From one report to the next: the library's work between them and the
+    // record's own few steps. The last report waits for the device, which
+    // the disk's load decides: the stretch before it is left out, once the
+    // reports have come past half the input.
+    clock::duration longest{};
+    uint64_t lastmiddle = 0, total = 0;
+    for (size_t i = 1; i + 1 < at.size(); ++i)
+        longest = std::max(longest, at[i] - at[i - 1]);
+    for (size_t i = 1; i + 1 < record.calls.size(); ++i)
+        lastmiddle = record.calls[i].done;
+    if (!record.calls.empty())
+        total = record.calls.back().total;
     const std::string note = std::to_string(record.calls.size()) + " reports in " + ms(worked) +
                              " of work on " + std::to_string(size / mebibyte) + " MiB, longest gap " +
-                             ms(longest);
+                             ms(longest) + " before the last";
     if (result.rc != QV_SUCCESS)
         return {code(result.rc), note, ""};
     if (longest > longestgap)
         return {code(result.rc) + ", no report for " + ms(longest) + " of work", note, ""};
-    if (worked < enoughwork)
+    // Less work than that owes no report between the ends.
+    if (worked <= longestgap)
         return {"", note,
                 "the call worked " + ms(worked) + " on " + std::to_string(size / mebibyte) +
                     " MiB, too little to judge a cadence"};
+    if (record.calls.size() < 3)
+        return {code(result.rc) + ", no report between the ends in " + ms(worked) + " of work", note, ""};
+    if (lastmiddle < total / 2)
+        return {code(result.rc) + ", no report after done " + std::to_string(lastmiddle) + " of " +
+                    std::to_string(total),
+                note, ""};
     return {code(result.rc) + ", a report at least every " + ms(longestgap) + " of work", note, ""};
 }
 

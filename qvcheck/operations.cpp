@@ -96,6 +96,9 @@ callresult invoke(context &c, qv::entrypoint op, const bytes &input, qv_progress
     const char16_t *password = c.password.c_str();
     const auto source = sys::utf16(c.file("source")), destination = sys::utf16(c.file("destination"));
     memorystream in(input), out;
+    // Room for the output from the start: a stream that grows by copying
+    // itself stalls the library in the caller's write, not in its work.
+    out.bytes.reserve(input.size() + input.size() / 64 + 4096);
     qv_stream *inp = &in, *outp = &out;
     bytes buffer(input.size() + 1, 'x');
     const auto length = uint32_t(input.size());
