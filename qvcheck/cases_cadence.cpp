@@ -19,13 +19,14 @@ namespace {
 using clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-// The sizing aims at fifteen of the header's 30 ms intervals: three times
-// the longest stretch allowed without a report, for the machine's speed to
+// The sizing aims at twenty of the header's 30 ms intervals: twice the
+// longest stretch allowed without a report, for the machine's speed to
 // vary.
-constexpr milliseconds aimedwork{450};
-// Five intervals: "about every 30 ms" with room for a loaded machine,
-// which stretches each interval by the time the library's thread waits.
-constexpr milliseconds longestgap{150};
+constexpr milliseconds aimedwork{600};
+// Ten intervals: "about every 30 ms" with room for a loaded machine and a
+// busy disk, which stretch an interval by the time the library's thread
+// waits for a core or the device (211 ms was seen under wine).
+constexpr milliseconds longestgap{300};
 constexpr size_t mebibyte = 1 << 20, first = 16 * mebibyte;
 // A stream's or memory block's input and output are held in memory; a
 // file's are not.
