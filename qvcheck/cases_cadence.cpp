@@ -27,6 +27,8 @@ constexpr milliseconds aimedwork{600};
 // busy disk, which stretch an interval by the time the library's thread
 // waits for a core or the device (211 ms was seen under wine).
 constexpr milliseconds longestgap{300};
+// Five intervals: a call that works longer owes a report between its ends.
+constexpr milliseconds owesmiddle{150};
 constexpr size_t mebibyte = 1 << 20, first = 16 * mebibyte;
 // A stream's or memory block's input and output are held in memory; a
 // file's are not.
@@ -127,16 +129,11 @@ observation cadence(context &c, qv::entrypoint op)
         record.incalls;
     // From one report to the next: the library's work between them and the
     // record's own few steps. The last report waits for the device, which
-    // the disk's load decides: the stretch before it is left out, once the
-    // reports have come past half the input.
+    // the disk's load decides (900 ms after done 24 of 112 MiB was seen
+    // beside other tests' writes): the stretch before it is left out.
     clock::duration longest{};
-    uint64_t lastmiddle = 0, total = 0;
     for (size_t i = 1; i + 1 < at.size(); ++i)
         longest = std::max(longest, at[i] - at[i - 1]);
-    for (size_t i = 1; i + 1 < record.calls.size(); ++i)
-        lastmiddle = record.calls[i].done;
-    if (!record.calls.empty())
-        total = record.calls.back().total;
     const std::string note = std::to_string(record.calls.size()) + " reports in " + ms(worked) +
                              " of work on " + std::to_string(size / mebibyte) + " MiB, longest gap " +
                              ms(longest) + " before the last";
@@ -144,17 +141,13 @@ observation cadence(context &c, qv::entrypoint op)
         return {code(result.rc), note, ""};
     if (longest > longestgap)
         return {code(result.rc) + ", no report for " + ms(longest) + " of work", note, ""};
-    // Less work than that owes no report between the ends.
-    if (worked <= longestgap)
+    // Less work than five intervals owes no report between the ends.
+    if (worked <= owesmiddle)
         return {"", note,
                 "the call worked " + ms(worked) + " on " + std::to_string(size / mebibyte) +
                     " MiB, too little to judge a cadence"};
     if (record.calls.size() < 3)
         return {code(result.rc) + ", no report between the ends in " + ms(worked) + " of work", note, ""};
-    if (lastmiddle < total / 2)
-        return {code(result.rc) + ", no report after done " + std::to_string(lastmiddle) + " of " +
-                    std::to_string(total),
-                note, ""};
     return {code(result.rc) + ", a report at least every " + ms(longestgap) + " of work", note, ""};
 }
 
