@@ -71,6 +71,10 @@ struct testcase
     // The ids of the promises it checks, from the table of promises.h: at
     // least one.
     std::vector<std::string_view> promises = {};
+    // Whether the verdict rests on a time (a report owed after so much
+    // work, a cancel within an interval): a failure is run again before it
+    // counts, since a loaded machine stretches every time.
+    bool timed = false;
 };
 
 // A size of the round trips; the memory pair has no chunks, and its round
@@ -97,6 +101,7 @@ void addrefusals(std::vector<testcase> &table);
 void addcancels(std::vector<testcase> &table);
 void addfilecases(std::vector<testcase> &table);
 void addprogress(std::vector<testcase> &table);
+void addcadence(std::vector<testcase> &table);
 void addnulls(std::vector<testcase> &table);
 void addmemorycases(std::vector<testcase> &table);
 void addfilesystemcases(std::vector<testcase> &table);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <stdexcept>
 
 namespace qvcheck {
 
@@ -16,10 +17,6 @@ enum class moment
     middle,
     last
 };
-
-// The header promises a middle report about every 30 ms of work: a call
-// that worked less than this owes none.
-constexpr std::chrono::milliseconds owesmiddle{100};
 
 std::string expectation(qv::entrypoint op, moment when)
 {
@@ -38,9 +35,10 @@ std::string expectation(qv::entrypoint op, moment when)
     case entrypoint::encodeMemory_qv:
     case entrypoint::decodeMemory_qv:
         return stopped + ", output zeroed";
-    default:
+    case entrypoint::encodeStream_qv:
         return stopped;
     }
+    throw std::logic_error("an entry point outside the list");
 }
 
 // What the expectation above rests on.
@@ -48,8 +46,6 @@ std::vector<std::string_view> promisesof(qv::entrypoint op, moment when)
 {
     using qv::entrypoint;
     std::vector<std::string_view> ids{"cancel.stops"};
-    if (when == moment::middle)
-        ids.push_back("progress.cadence");
     const auto family = qv::infoof(op).family;
     if (family == qv::family::file && when == moment::last)
         ids.push_back("progress.beforename");
@@ -82,15 +78,14 @@ observation cancelled(context &c, qv::entrypoint op, moment when)
         writefile(c.file("destination"), previous);
     const bytes &input = samplefor(c, op);
     const callresult result = invoke(c, op, input, record.callback());
-    // The call alone, its input's making and its progress calls left out.
-    const auto worked = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::duration<double>(result.seconds) - record.incalls);
 
     const bool asked =
         std::any_of(record.calls.begin(), record.calls.end(), [](auto &k) { return k.cancelled; });
-    if (!asked && when == moment::middle && worked < owesmiddle && result.rc == QV_SUCCESS)
-        return {"", "",
-                "no middle report, none owed: the call worked " + std::to_string(worked.count()) + " ms"};
+    // Whether a middle report was owed rests on how long the call worked,
+    // which the cadence cases judge on an input sized for it: here a call
+    // without one has nothing to cancel at.
+    if (!asked && when == moment::middle && result.rc == QV_SUCCESS)
+        return {"", "", "no middle report to cancel at (the cadence cases judge whether one was owed)"};
     std::string got = code(result.rc) + ", " +
                       (!asked                     ? "no call to cancel at"
                        : record.stoppedatcancel() ? "stopped at the cancel"
@@ -118,7 +113,7 @@ observation cancelled(context &c, qv::entrypoint op, moment when)
                    ? ", output zeroed"
                    : ", output not zeroed";
         break;
-    default:
+    case entrypoint::encodeStream_qv:
         break;
     }
     return {got, "", ""};

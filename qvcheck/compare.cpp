@@ -11,6 +11,7 @@
 #include <fstream>
 #include <iomanip>
 #include <numeric>
+#include <stdexcept>
 
 namespace qvcheck {
 
@@ -82,7 +83,16 @@ struct comparison
 
 const char *pluralof(qv::family family)
 {
-    return family == qv::family::file ? "files" : family == qv::family::stream ? "streams" : "memory blocks";
+    // No default: a family that the list gains stops the build here.
+    switch (family) {
+    case qv::family::file:
+        return "files";
+    case qv::family::stream:
+        return "streams";
+    case qv::family::memory:
+        return "memory blocks";
+    }
+    throw std::logic_error("a family outside the list");
 }
 
 std::string listed(const std::vector<std::string> &items)

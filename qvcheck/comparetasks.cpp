@@ -5,6 +5,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <stdexcept>
 
 namespace qvcheck {
 
@@ -22,7 +23,14 @@ bytes plainof(size_t size)
 // What the call produced: a file operation's lies in the destination file.
 bytes producedby(context &c, qv::family family, callresult &result)
 {
-    return family == qv::family::file ? readfile(c.file("destination")) : std::move(result.output);
+    switch (family) {
+    case qv::family::file:
+        return readfile(c.file("destination"));
+    case qv::family::stream:
+    case qv::family::memory:
+        return std::move(result.output);
+    }
+    throw std::logic_error("a family outside the list");
 }
 
 std::string timed(context &c, const comparetask &t)
@@ -56,12 +64,22 @@ qv::entrypoint entrypointof(qv::family family, qv::direction direction)
     for (const qv::entrypointinfo &info : qv::entrypoints)
         if (info.family == family && info.direction == direction)
             return info.which;
-    return qv::entrypoint::encodefile_qv;
+    // A pair that the list does not have: no other operation stands in for it.
+    throw std::logic_error(std::string("no entry point does ") + familyname(family) + " of this direction");
 }
 
 const char *familyname(qv::family family)
 {
-    return family == qv::family::file ? "file" : family == qv::family::stream ? "stream" : "memory";
+    // No default: a family that the list gains stops the build here.
+    switch (family) {
+    case qv::family::file:
+        return "file";
+    case qv::family::stream:
+        return "stream";
+    case qv::family::memory:
+        return "memory";
+    }
+    throw std::logic_error("a family outside the list");
 }
 
 std::string comparetask::text() const

@@ -36,6 +36,7 @@ std::vector<testcase> alltable(const settings &s)
     addprogress(all);
     addpasswordcases(all);
     addkdfcases(all);
+    addcadence(all);
     if (s.largemebibytes > 0)
         addlarge(all, s.largemebibytes);
     return all;
@@ -200,8 +201,8 @@ int main(int argc, char **argv)
               reinterpret_cast<const char *>(s->junit->u8string().c_str()));
         return 2;
     }
-    // A skipped case is undecided, not failed.
-    const bool nonefailed =
-        std::none_of(results.begin(), results.end(), [](const result &r) { return r.failed(); });
+    // A skipped case is undecided, not failed; an unstable one is no pass.
+    const bool nonefailed = std::none_of(results.begin(), results.end(),
+                                         [](const result &r) { return r.failed() || r.wasunstable(); });
     return nonefailed ? 0 : 1;
 }

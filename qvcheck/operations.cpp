@@ -2,20 +2,43 @@
 #include "operations.h"
 
 #include <chrono>
+#include <stdexcept>
 
 namespace qvcheck {
 
 namespace {
 
+// No default in these switches: a direction or family that the list gains
+// stops the build here until it has its word.
+const char *wordof(qv::direction direction)
+{
+    switch (direction) {
+    case qv::direction::encode:
+        return "encode";
+    case qv::direction::decode:
+        return "decode";
+    case qv::direction::remove:
+        return "delete";
+    }
+    throw std::logic_error("a direction outside the list");
+}
+
+const char *wordof(qv::family family)
+{
+    switch (family) {
+    case qv::family::file:
+        return "file";
+    case qv::family::stream:
+        return "stream";
+    case qv::family::memory:
+        return "memory";
+    }
+    throw std::logic_error("a family outside the list");
+}
+
 std::string labelof(const qv::entrypointinfo &info)
 {
-    const char *way = info.direction == qv::direction::encode   ? "encode"
-                      : info.direction == qv::direction::decode ? "decode"
-                                                                : "delete";
-    const char *kind = info.family == qv::family::file     ? "file"
-                       : info.family == qv::family::stream ? "stream"
-                                                           : "memory";
-    return std::string(way) + " " + kind;
+    return std::string(wordof(info.direction)) + " " + wordof(info.family);
 }
 
 } // namespace
@@ -56,11 +79,21 @@ bytes smallinput(context &c, qv::entrypoint op)
 int64_t runfile(context &c, qv::entrypoint op, const std::u16string &from, const std::u16string &to,
                 qv_progress callback)
 {
-    if (op == qv::entrypoint::encodefile_qv)
+    using qv::entrypoint;
+    switch (op) {
+    case entrypoint::encodefile_qv:
         return c.qv.encodefile_qv(from.c_str(), to.c_str(), c.password.c_str(), callback);
-    if (op == qv::entrypoint::decodefile_qv)
+    case entrypoint::decodefile_qv:
         return c.qv.decodefile_qv(from.c_str(), to.c_str(), c.password.c_str(), callback);
-    return c.qv.deletefile_qv(from.c_str(), callback);
+    case entrypoint::deletefile_qv:
+        return c.qv.deletefile_qv(from.c_str(), callback);
+    case entrypoint::encodeStream_qv:
+    case entrypoint::decodeStream_qv:
+    case entrypoint::encodeMemory_qv:
+    case entrypoint::decodeMemory_qv:
+        break;
+    }
+    throw std::logic_error("runfile takes file operations only");
 }
 
 callresult invoke(context &c, qv::entrypoint op, const bytes &input, qv_progress callback)
@@ -70,6 +103,9 @@ callresult invoke(context &c, qv::entrypoint op, const bytes &input, qv_progress
     const char16_t *password = c.password.c_str();
     const auto source = sys::utf16(c.file("source")), destination = sys::utf16(c.file("destination"));
     memorystream in(input), out;
+    // Room for the output from the start: a stream that grows by copying
+    // itself stalls the library in the caller's write, not in its work.
+    out.bytes.reserve(input.size() + input.size() / 64 + 4096);
     qv_stream *inp = &in, *outp = &out;
     bytes buffer(input.size() + 1, 'x');
     const auto length = uint32_t(input.size());

@@ -67,7 +67,7 @@ columns::columns(const std::vector<testcase> &table, size_t width) : width(width
 
 void printline(std::FILE *out, const columns &widths, const result &r)
 {
-    const char *status = r.passed() ? "pass" : r.wasskipped() ? "skip" : "FAIL";
+    const char *status = r.passed() ? "pass" : r.wasskipped() ? "skip" : r.wasunstable() ? "UNST" : "FAIL";
     char time[32];
     std::snprintf(time, sizeof time, "%7.3f s", r.seconds);
     // "pass  time  id  name", or on a narrow terminal the outcome and the
@@ -90,7 +90,9 @@ void printline(std::FILE *out, const columns &widths, const result &r)
     }
     if (r.wasskipped())
         details.push_back("skipped: " + r.skipped);
-    else if (r.failed()) {
+    else if (!r.passed()) {
+        if (r.wasunstable())
+            details.push_back("UNSTABLE: " + r.unstable + ", which rest on a time");
         details.push_back("expected " + r.which->expected);
         details.push_back("got      " + r.got);
     }
@@ -129,7 +131,10 @@ void printsummary(std::FILE *out, const std::vector<result> &results, size_t wid
     }
     text += std::to_string(countof(results, &result::passed)) + " passed, " +
             std::to_string(countof(results, &result::failed)) + " failed, " +
-            std::to_string(countof(results, &result::wasskipped)) + " skipped\n";
+            std::to_string(countof(results, &result::wasskipped)) + " skipped";
+    if (const size_t unstable = countof(results, &result::wasunstable))
+        text += ", " + std::to_string(unstable) + " UNSTABLE";
+    text += "\n";
     write(out, wrapped(text, width));
 }
 
@@ -150,7 +155,10 @@ bool writejunit(const std::filesystem::path &file, const std::string &library,
     double total = 0;
     for (const result &r : results)
         total += r.seconds;
-    const size_t failed = countof(results, &result::failed), skipped = countof(results, &result::wasskipped);
+    // JUnit knows no third outcome: an unstable case is a failure of its
+    // own type, which no CI takes for a pass.
+    const size_t failed = countof(results, &result::failed) + countof(results, &result::wasunstable),
+                 skipped = countof(results, &result::wasskipped);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     // Seconds as plain decimals, which is what the schema's type allows.
     out << std::fixed << std::setprecision(3);
@@ -176,6 +184,9 @@ bool writejunit(const std::filesystem::path &file, const std::string &library,
         }
         if (r.wasskipped())
             out << "<skipped message=\"" << escaped(r.skipped) << "\"/>";
+        else if (r.wasunstable())
+            out << "<failure type=\"unstable\" message=\"UNSTABLE: " << escaped(r.unstable) << "; expected "
+                << escaped(r.which->expected) << ", got " << escaped(r.got) << "\"/>";
         else if (r.failed())
             out << "<failure message=\"expected " << escaped(r.which->expected) << ", got " << escaped(r.got)
                 << "\"/>";

@@ -24,9 +24,13 @@ struct result
     // What the case's process wrote on its standard output and error.
     std::string output = {};
     std::string errors = {};
+    // "failed 1 of 2 runs" when a timed case's failure did not repeat:
+    // neither a pass nor a failure, and no pass of the run.
+    std::string unstable = {};
     bool wasskipped() const { return !skipped.empty(); }
-    bool passed() const { return !wasskipped() && got == which->expected; }
-    bool failed() const { return !wasskipped() && !passed(); }
+    bool wasunstable() const { return !wasskipped() && !unstable.empty(); }
+    bool passed() const { return !wasskipped() && !wasunstable() && got == which->expected; }
+    bool failed() const { return !wasskipped() && !wasunstable() && !passed(); }
 };
 
 // Columns as wide as the longest id and name of the table, within width.
@@ -42,7 +46,7 @@ struct columns
 // pass or FAIL and the time, and below it the details, indented.
 void printline(std::FILE *out, const columns &widths, const result &r);
 // The legend when a design mark was shown, then "N passed, N failed, N
-// skipped", in lines that fit width.
+// skipped" and ", N UNSTABLE" when there are any, in lines that fit width.
 void printsummary(std::FILE *out, const std::vector<result> &results, size_t width);
 // A process's output under a label, indented below the line it belongs
 // to; empty when it wrote nothing.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "runner.h"
 
+#include "confirm.h"
 #include "console.h"
 
 #include <algorithm>
@@ -153,18 +154,32 @@ std::vector<result> runall(const library &lib, const std::vector<testcase> &tabl
             std::vector<std::string> arguments{runcaseoption, c.id, casefolderoption,
                                                reinterpret_cast<const char *>(folder.u8string().c_str())};
             arguments.insert(arguments.end(), how.childarguments.begin(), how.childarguments.end());
-            const sys::childend end =
-                sys::runapart([&] { return runinchild(lib, c, how, folder, encoded); }, arguments, seconds);
-            observation seen = end.answer ? parsed(*end.answer) : observation{end.failure, "", ""};
-            r.got = std::move(seen.got) + trouble(end);
-            r.note = std::move(seen.note);
-            r.skipped = std::move(seen.skipped);
-            r.output = end.output;
-            r.errors = end.errors;
+            bool timedout = false;
+            const auto once = [&] {
+                const sys::childend end = sys::runapart(
+                    [&] { return runinchild(lib, c, how, folder, encoded); }, arguments, seconds);
+                observation seen = end.answer ? parsed(*end.answer) : observation{end.failure, "", ""};
+                seen.got += trouble(end);
+                r.output = end.output;
+                r.errors = end.errors;
+                timedout = end.timedout;
+                return seen;
+            };
+            // Each run again in a folder as fresh as the first's.
+            const auto again = [&] {
+                std::filesystem::remove_all(folder, ignored);
+                std::filesystem::create_directories(folder, ignored);
+                return once();
+            };
+            confirmation seen = confirmed(c, once(), again);
+            r.got = std::move(seen.seen.got);
+            r.note = std::move(seen.seen.note);
+            r.skipped = std::move(seen.seen.skipped);
+            r.unstable = std::move(seen.unstable);
             const double took =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            hangs = end.timedout ? hangs + 1 : 0;
-            if (!end.timedout)
+            hangs = timedout ? hangs + 1 : 0;
+            if (!timedout)
                 longestanswer = std::max(longestanswer, took);
         }
         r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
