@@ -46,7 +46,9 @@ std::vector<testcase> table(const settings &s)
 {
     std::vector<testcase> chosen;
     for (auto &c : alltable(s))
-        if (s.only.empty() || matches(s.only, c.id))
+        if ((s.only.empty() || matches(s.only, c.id)) &&
+            std::none_of(s.skip.begin(), s.skip.end(),
+                         [&](const std::string &p) { return matches(p, c.id); }))
             chosen.push_back(std::move(c));
     return chosen;
 }

@@ -23,6 +23,7 @@ const char *const usage =
     "  --password TEXT   the password of the encoding cases\n"
     "  --scratch DIR     work in a new folder inside DIR (default: the system's temporary folder)\n"
     "  --only PATTERN    only the cases whose id holds PATTERN (* and ? are wildcards)\n"
+    "  --skip PATTERN    leave out the cases whose id holds PATTERN; may be given again\n"
     "  --list            the ids and names of the cases, without running them\n"
     "  --promises        the promises of qorvex.h, each with the cases that check it or why none does\n"
     "  --case-seconds N  end a case that has not answered in N s (default 60)\n"
@@ -42,8 +43,8 @@ const char *const usage =
     "  --findings DIR    where the fuzzer saves failing inputs (default: qvcheck-findings)\n"
     "  --replay FILE     one input that the fuzzer saved, through the same check\n"
     "  --help            this text\n"
-    "Exit code: 0 when no case fails (a skipped case says why), 1 when one fails, 2 for a usage error "
-    "or a library that does not load. "
+    "Exit code: 0 when no case fails (a skipped case says why), 1 when one fails or is UNSTABLE, 2 for a "
+    "usage error or a library that does not load, or crashes or hangs as it loads. "
     "With --compare, 1 when a case's outcome differs, a build cannot read the other's output, or NEW is "
     "slower than --slower-than allows.\n";
 
@@ -96,12 +97,12 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
             option.resize(equals);
         }
         const bool valued =
-            option == "--password" || option == "--scratch" || option == "--only" || option == "--junit" ||
-            option == "--large" || option == "--case-seconds" || option == "--compare" ||
-            option == "--runs" || option == "--slower-than" || option == "--fuzz" || option == "--inputs" ||
-            option == "--seed" || option == "--jobs" || option == "--findings" || option == "--replay" ||
-            option == fuzzseedsoption || option == fuzzbatchoption || option == runcaseoption ||
-            option == casefolderoption || option == comparetaskoption;
+            option == "--password" || option == "--scratch" || option == "--only" || option == "--skip" ||
+            option == "--junit" || option == "--large" || option == "--case-seconds" ||
+            option == "--compare" || option == "--runs" || option == "--slower-than" || option == "--fuzz" ||
+            option == "--inputs" || option == "--seed" || option == "--jobs" || option == "--findings" ||
+            option == "--replay" || option == fuzzseedsoption || option == fuzzbatchoption ||
+            option == runcaseoption || option == casefolderoption || option == comparetaskoption;
         if (valued && !value && i + 1 < arguments.size())
             value = arguments[++i];
         if (valued && !value) {
@@ -121,6 +122,8 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
             }
         } else if (option == "--only") {
             s.only = *value;
+        } else if (option == "--skip") {
+            s.skip.push_back(*value);
         } else if (option == "--junit") {
             s.junit = pathfromutf8(*value);
         } else if (option == "--large") {

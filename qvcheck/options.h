@@ -17,6 +17,8 @@ struct settings
     std::u16string password = u"qvcheck 90725146";
     std::optional<std::filesystem::path> scratch;
     std::string only;
+    // --skip, as often as given.
+    std::vector<std::string> skip;
     std::optional<std::filesystem::path> junit;
     unsigned largemebibytes = 0;
     unsigned caseseconds = 60;
