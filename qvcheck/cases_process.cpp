@@ -325,11 +325,16 @@ const char *asbefore = "threads, descriptors, mappings, heap, umask, working fol
 // library keeps: nothing grows, and nothing that the process owns changes.
 observation batch(context &c)
 {
-
     constexpr int rounds = 3;
     // One thread of the library's own, so that its thread stacks and malloc
     // arenas, which glibc keeps for the next thread, are as many every call.
     const threadsetting setting(1);
+#if defined(__GLIBC__)
+    // And one arena for every thread: whether glibc makes a new one for a
+    // thread rests on contention, that is on the machine's load, and a
+    // build's own threads beside the library's would be counted or not.
+    mallopt(M_ARENA_MAX, 1);
+#endif
     const processstate first = stateofprocess();
     const auto round = [&c] {
         for (const operationrow &row : operations())
