@@ -112,6 +112,8 @@ void addprivilegecases(std::vector<testcase> &table);
 void addeachreportcases(std::vector<testcase> &table);
 void addpasswordcases(std::vector<testcase> &table);
 void addkdfcases(std::vector<testcase> &table);
+void addtextcases(std::vector<testcase> &table);
+void addtemporarycases(std::vector<testcase> &table);
 void addlarge(std::vector<testcase> &table, unsigned mebibytes);
 
 } // namespace qvcheck

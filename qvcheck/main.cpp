@@ -36,6 +36,8 @@ std::vector<testcase> alltable(const settings &s)
     addprogress(all);
     addpasswordcases(all);
     addkdfcases(all);
+    addtextcases(all);
+    addtemporarycases(all);
     addcadence(all);
     if (s.largemebibytes > 0)
         addlarge(all, s.largemebibytes);

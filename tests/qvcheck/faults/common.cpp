@@ -39,10 +39,16 @@ std::filesystem::path pathof(const char16_t *path)
 #if defined(_WIN32)
     return std::filesystem::path(reinterpret_cast<const wchar_t *>(path));
 #else
-    std::string narrow;
-    for (const char16_t *p = path; *p; ++p)
-        narrow.push_back(static_cast<char>(*p));
-    return narrow;
+    // A path with no UTF-8 form, which the stand-in refuses anyway, keeps
+    // its low bytes.
+    try {
+        return std::filesystem::path(std::u16string(path));
+    } catch (const std::exception &) {
+        std::string narrow;
+        for (const char16_t *p = path; *p; ++p)
+            narrow.push_back(static_cast<char>(*p));
+        return narrow;
+    }
 #endif
 }
 
@@ -101,6 +107,31 @@ uintmax_t linkcount(const std::filesystem::path &file, std::error_code &error)
 #else
     return std::filesystem::hard_link_count(file, error);
 #endif
+}
+
+std::filesystem::path renamedfordelete(const std::filesystem::path &path)
+{
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(path.parent_path(), error))
+        if (entry.path().filename().string().starts_with(".qvdelete"))
+            return entry.path();
+    return {};
+}
+
+int unnamedin(const std::filesystem::path &folder)
+{
+#if defined(__linux__)
+    std::error_code error;
+    const std::filesystem::path where = std::filesystem::canonical(folder, error);
+    for (const auto &entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (!error && target.ends_with(" (deleted)") && std::filesystem::path(target).parent_path() == where)
+            return std::stoi(entry.path().filename().string());
+    }
+#else
+    (void)folder;
+#endif
+    return -1;
 }
 
 kdfcost costof(const bytes &e)

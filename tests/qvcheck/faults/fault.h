@@ -118,7 +118,7 @@ template <class Code> Code answeredas(Code rc, uint32_t from, uint32_t instead)
     return rc == Code(from) ? Code(instead) : rc;
 }
 
-// The scratch paths of the tests are ASCII.
+// On POSIX, as the stand-in takes it: UTF-8.
 std::filesystem::path pathof(const char16_t *path);
 bytes readall(const std::filesystem::path &path);
 void writeall(const std::filesystem::path &path, const bytes &data);
@@ -132,6 +132,12 @@ bool isempty(const char16_t *text);
 // The names the file has, asked of Windows itself there: its
 // std::filesystem::hard_link_count gives 1 for every file.
 uintmax_t linkcount(const std::filesystem::path &file, std::error_code &error);
+// The file that a delete of path has renamed in its folder
+// (".qvdelete..."), or an empty path while it has none.
+std::filesystem::path renamedfordelete(const std::filesystem::path &path);
+// On Linux, a descriptor of this process's open file in folder that has no
+// name (an output's temporary), or -1.
+int unnamedin(const std::filesystem::path &folder);
 
 // The whole input of a file or a stream call.
 template <qv::entrypoint which, class Input> bytes inputof(Input input)
