@@ -213,6 +213,23 @@ observation cancelledateach(context &c, bool encodes)
     return {"1223 and zero output at each report", std::to_string(all.calls.size()) + " reports", ""};
 }
 
+// The key comes from the password and one fixed salt: a known answer,
+// docs/format.md's worked example, comes out of any process. Under a salt
+// of its own the output would differ from it nearly everywhere.
+observation knownanswer(context &c)
+{
+    bytes input(32);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = uint8_t(i * 31 + 7);
+    const bytes wanted{0xbe, 0x4f, 0xa0, 0xf2, 0xe2, 0x62, 0xdb, 0x86, 0xf2, 0x30, 0xeb,
+                       0xdc, 0x24, 0xf5, 0xe3, 0x70, 0x2e, 0x22, 0x71, 0x77, 0x57, 0x19,
+                       0x16, 0xd0, 0x54, 0xae, 0xbc, 0x11, 0xc3, 0xbf, 0xab, 0x90};
+    const encoded e = encodememory(c, input, u"known answer");
+    if (e.rc != QV_SUCCESS)
+        return {code(e.rc), "", ""};
+    return {e.output == wanted ? "the known answer" : compared(e.output, wanted), "", ""};
+}
+
 } // namespace
 
 void addmemorycases(std::vector<testcase> &table)
@@ -275,6 +292,13 @@ void addmemorycases(std::vector<testcase> &table)
                      "",
                      [](context &c) { return cancelledateach(c, false); },
                      {"memorypair.cancelzero", "cancel.stops", "cancel.kdf"}});
+    table.push_back({"memory.knownanswer",
+                     "memory, 32 bytes under \"known answer\"",
+                     "the known answer",
+                     encodes,
+                     "the stand-in's memory transform, salt and Argon2id cost (docs/format.md)",
+                     knownanswer,
+                     {"memorypair.fixedsalt"}});
 }
 
 } // namespace qvcheck
