@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a call does with the process's memory: with too little address
 // space for the key derivation's 64 MiB, every entry point that derives a
-// key answers 8 and leaves no output.
+// key answers 8 and leaves no output; with enough, the 64 MiB stay mapped
+// for the next call of that cost, which maps no more.
 #include "operations.h"
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <sstream>
 #endif
 
 namespace qvcheck {
@@ -114,6 +116,85 @@ observation outofmemory(context &c, qv::entrypoint op)
 #endif
 }
 
+#if defined(__linux__)
+// Address ranges, [first, second), in address order.
+using ranges = std::vector<std::pair<uintptr_t, uintptr_t>>;
+
+// The process's private anonymous memory that may be written, adjacent
+// mappings joined: the kernel may merge them or not, which says nothing.
+ranges anonymouswritable()
+{
+    ranges found;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string span, perms, offset, device, inode, path;
+        fields >> span >> perms >> offset >> device >> inode >> path;
+        if (perms != "rw-p" || inode != "0" || !path.empty())
+            continue;
+        const size_t dash = span.find('-');
+        const uintptr_t first = std::stoull(span.substr(0, dash), nullptr, 16),
+                        second = std::stoull(span.substr(dash + 1), nullptr, 16);
+        if (!found.empty() && found.back().second == first)
+            found.back().second = second;
+        else
+            found.emplace_back(first, second);
+    }
+    return found;
+}
+
+// How many stretches of at least 64 MiB now has that then had not. A
+// thread stack is far smaller, and its guard page parts it from the next.
+size_t newlarge(const ranges &then, const ranges &now)
+{
+    constexpr uintptr_t large = uintptr_t(64) << 20;
+    size_t count = 0;
+    for (const auto &[first, second] : now) {
+        uintptr_t from = first;
+        for (const auto &[oldfirst, oldsecond] : then) {
+            if (oldsecond <= from || oldfirst >= second)
+                continue;
+            count += oldfirst > from && oldfirst - from >= large;
+            from = std::max(from, oldsecond);
+        }
+        count += second > from && second - from >= large;
+    }
+    return count;
+}
+#endif
+
+const char *keptonce = "1 new 64 MiB mapping after the first call, none after the second";
+
+observation kdfkept(context &c)
+{
+#if defined(__linux__)
+    if (sanitized)
+        return {"", "", "AddressSanitizer maps memory of its own for the case's process"};
+    const bytes input = content(1000, 41);
+    bytes output(input.size() + 1);
+    const auto call = [&] {
+        return c.qv.encodeMemory_qv(input.data(), output.data(), uint32_t(input.size()), c.password.c_str(),
+                                    nullptr);
+    };
+    const ranges before = anonymouswritable();
+    const int32_t first = call();
+    const ranges afterfirst = anonymouswritable();
+    const int32_t second = call();
+    const ranges aftersecond = anonymouswritable();
+    if (first != QV_SUCCESS || second != QV_SUCCESS)
+        return {code(first) + ", " + code(second), "", ""};
+    const size_t kept = newlarge(before, afterfirst), more = newlarge(afterfirst, aftersecond);
+    if (kept == 1 && more == 0)
+        return {keptonce, "", ""};
+    return {std::to_string(kept) + " new 64 MiB mappings after the first call, " + std::to_string(more) +
+                " after the second",
+            "", ""};
+#else
+    (void)c;
+    return {"", "", "the mappings are read from /proc, on Linux only"};
+#endif
+}
+
 } // namespace
 
 void addresourcecases(std::vector<testcase> &table)
@@ -129,6 +210,13 @@ void addresourcecases(std::vector<testcase> &table)
                          [op = row.op](context &c) { return outofmemory(c, op); },
                          {"codes.notenoughmemory"}});
     }
+    table.push_back({"memory.kdfkept",
+                     "memory, the key derivation's 64 MiB kept for the next call",
+                     keptonce,
+                     {"encodeMemory_qv"},
+                     "",
+                     kdfkept,
+                     {"memory.kdfkept"}});
 }
 
 } // namespace qvcheck
