@@ -2,14 +2,18 @@
 // What a call does with the process's memory: with too little address
 // space for the key derivation's 64 MiB, every entry point that derives a
 // key answers 8 and leaves no output; with enough, the 64 MiB stay mapped
-// for the next call of that cost, which maps no more.
+// for the next call of that cost, which maps no more; and once the calls
+// are over no copy of the password's UTF-8 form is left anywhere.
 #include "operations.h"
 
 #include <algorithm>
+#include <random>
 
 #if defined(__linux__)
 #include <sys/resource.h>
 #include <unistd.h>
+
+#include <fcntl.h>
 
 #include <fstream>
 #include <sstream>
@@ -195,6 +199,78 @@ observation kdfkept(context &c)
 #endif
 }
 
+#if defined(__linux__)
+// Whether the UTF-8 form of an ASCII text is in a readable mapping of the
+// process, read through /proc/self/mem. The text is compared as it is, in
+// UTF-16, so that this search makes no UTF-8 copy of its own.
+bool inmemory(const std::u16string &text)
+{
+    const int mem = open("/proc/self/mem", O_RDONLY | O_CLOEXEC);
+    if (mem < 0)
+        return false;
+    const auto same = [](uint8_t byte, char16_t unit) { return byte == unit; };
+    std::vector<uint8_t> buffer(size_t(1) << 20);
+    bool found = false;
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; !found && std::getline(maps, line);) {
+        std::istringstream fields(line);
+        std::string span, perms, offset, device, inode, path;
+        fields >> span >> perms >> offset >> device >> inode >> path;
+        if (perms[0] != 'r' || path == "[vvar]" || path == "[vsyscall]")
+            continue;
+        const size_t dash = span.find('-');
+        const uintptr_t first = std::stoull(span.substr(0, dash), nullptr, 16),
+                        second = std::stoull(span.substr(dash + 1), nullptr, 16);
+        // Pieces that overlap by the text's length, so that none is cut.
+        for (uintptr_t at = first; !found && at < second; at += buffer.size() - text.size()) {
+            const ssize_t got =
+                pread(mem, buffer.data(), std::min<uintptr_t>(buffer.size(), second - at), off_t(at));
+            if (got <= 0)
+                break;
+            const auto end = buffer.begin() + got;
+            found = std::search(buffer.begin(), end, text.begin(), text.end(), same) != end;
+        }
+    }
+    close(mem);
+    return found;
+}
+#endif
+
+const char *wiped = "0, 0, 0, no UTF-8 copy of the password left";
+
+// A long random password, its UTF-8 form never made here: one that the
+// process cannot hold by chance, or through qvcheck.
+observation passwordwiped(context &c)
+{
+#if defined(__linux__)
+    if (sanitized)
+        return {"", "", "AddressSanitizer's shadow is too large a mapping to read"};
+    const std::u16string alphabet = u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    std::mt19937 random(std::random_device{}());
+    std::u16string password(48, u' ');
+    for (char16_t &unit : password)
+        unit = alphabet[random() % alphabet.size()];
+    const bytes input = content(1000, 42);
+    bytes output(input.size() + 1);
+    const int32_t memory =
+        c.qv.encodeMemory_qv(input.data(), output.data(), uint32_t(input.size()), password.c_str(), nullptr);
+    memorystream plain(input), encoded;
+    qv_stream *in = &plain, *out = &encoded;
+    const int32_t encoding = c.qv.encodeStream_qv(&in, &out, password.c_str(), nullptr);
+    memorystream again(encoded.bytes), decoded;
+    in = &again;
+    out = &decoded;
+    const int32_t decoding = c.qv.decodeStream_qv(&in, &out, password.c_str(), nullptr);
+    return {code(memory) + ", " + code(encoding) + ", " + code(decoding) +
+                (inmemory(password) ? ", the password's UTF-8 form left in memory"
+                                    : ", no UTF-8 copy of the password left"),
+            "", ""};
+#else
+    (void)c;
+    return {"", "", "the process's memory is read through /proc, on Linux only"};
+#endif
+}
+
 } // namespace
 
 void addresourcecases(std::vector<testcase> &table)
@@ -217,6 +293,13 @@ void addresourcecases(std::vector<testcase> &table)
                      "",
                      kdfkept,
                      {"memory.kdfkept"}});
+    table.push_back({"memory.wiped",
+                     "memory, no copy of the password left after the calls",
+                     wiped,
+                     {"encodeMemory_qv", "encodeStream_qv", "decodeStream_qv"},
+                     "",
+                     passwordwiped,
+                     {"memory.wiped"}});
 }
 
 } // namespace qvcheck
