@@ -3,7 +3,8 @@
 // space for the key derivation's 64 MiB, every entry point that derives a
 // key answers 8 and leaves no output; with enough, the 64 MiB stay mapped
 // for the next call of that cost, which maps no more; and once the calls
-// are over no copy of the password's UTF-8 form is left anywhere.
+// are over no copy of the password's UTF-8 form is left anywhere; and the
+// locked memory of the secure pool does not grow with calls or loads.
 #include "operations.h"
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 
 #include <fstream>
@@ -271,6 +273,75 @@ observation passwordwiped(context &c)
 #endif
 }
 
+#if defined(__linux__)
+// The process's locked memory, VmLck of /proc/self/status, in KiB.
+size_t lockedkib()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmLck:", 0) == 0)
+            return std::stoul(line.substr(6));
+    return 0;
+}
+
+// One call of encodeMemory_qv through a copy of the library under another
+// name, which the system loads afresh, and unloaded after; -1 when the copy
+// cannot be loaded.
+int64_t callthroughcopy(context &c, const fs::path &original, const char *name)
+{
+    const fs::path copy = c.file(name);
+    std::error_code error;
+    fs::copy_file(original, copy, error);
+    void *handle = error ? nullptr : dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle)
+        return -1;
+    const auto call = reinterpret_cast<decltype(&::encodeMemory_qv)>(dlsym(handle, "encodeMemory_qv"));
+    int64_t rc = -1;
+    if (call) {
+        bytes output(2);
+        const uint8_t input = 1;
+        rc = call(&input, output.data(), 1, c.password.c_str(), nullptr);
+    }
+    dlclose(handle);
+    return rc;
+}
+#endif
+
+const char *poolonce = "locked memory as after the first call";
+
+// The pool is set up at the first call: later calls, and calls through the
+// library loaded again, lock no more.
+observation poolsetonce(context &c)
+{
+#if defined(__linux__)
+    Dl_info info{};
+    if (!dladdr(reinterpret_cast<void *>(c.qv.encodeMemory_qv), &info) || !info.dli_fname)
+        return {"", "", "the library's file could not be found from its entry point"};
+    const fs::path original = info.dli_fname;
+    bytes output(2);
+    const uint8_t input = 1;
+    const auto call = [&] {
+        return c.qv.encodeMemory_qv(&input, output.data(), 1, c.password.c_str(), nullptr);
+    };
+    const int32_t first = call();
+    const size_t afterfirst = lockedkib();
+    std::string codes = code(first);
+    for (int i = 0; i < 3; ++i)
+        codes += ", " + code(call());
+    for (const char *name : {"copy1", "copy2"})
+        codes += ", " + code(callthroughcopy(c, original, name));
+    const size_t afterall = lockedkib();
+    if (codes.find_first_not_of("0, ") != std::string::npos)
+        return {codes, "", ""};
+    return {afterall <= afterfirst ? poolonce
+                                   : std::to_string(afterall - afterfirst) + " KiB more locked after 5 calls",
+            std::to_string(afterfirst) + " KiB locked", ""};
+#else
+    (void)c;
+    return {"", "", "the locked memory is read from /proc, on Linux only"};
+#endif
+}
+
 } // namespace
 
 void addresourcecases(std::vector<testcase> &table)
@@ -300,6 +371,13 @@ void addresourcecases(std::vector<testcase> &table)
                      "",
                      passwordwiped,
                      {"memory.wiped"}});
+    table.push_back({"memory.pool",
+                     "memory, locked memory after more calls and loads",
+                     poolonce,
+                     {"encodeMemory_qv"},
+                     "",
+                     poolsetonce,
+                     {"memory.pool"}});
 }
 
 } // namespace qvcheck
