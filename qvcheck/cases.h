@@ -114,6 +114,7 @@ void addpasswordcases(std::vector<testcase> &table);
 void addkdfcases(std::vector<testcase> &table);
 void addtextcases(std::vector<testcase> &table);
 void addtemporarycases(std::vector<testcase> &table);
+void addresourcecases(std::vector<testcase> &table);
 void addlarge(std::vector<testcase> &table, unsigned mebibytes);
 
 } // namespace qvcheck

@@ -145,25 +145,28 @@ observation roundtrips(context &c, const std::vector<size_t> &lengths)
 }
 
 // Each call derives a key (Argon2id over 64 MiB), the most of its time:
-// every length where a block or a half of the input changes, not every one.
-std::vector<size_t> shortlengths()
+// every length where a block or a half of the input changes, not every
+// one, in groups of a few dozen calls, so that each case answers well
+// within its time limit on a slow machine (a sanitizer's, two busy cores).
+std::vector<std::vector<size_t>> shortlengths()
 {
-    std::vector<size_t> lengths;
+    std::vector<std::vector<size_t>> groups(4);
     for (size_t n = 0; n <= 33; ++n)
-        lengths.push_back(n);
+        groups[n / 12].push_back(n);
     for (const size_t block : {48, 64, 128, 256, 300})
         for (const size_t n : {block - 1, block, block + 1})
-            lengths.push_back(n);
-    return lengths;
+            groups[3].push_back(n);
+    return groups;
 }
 
-std::vector<size_t> powerlengths()
+std::vector<std::vector<size_t>> powerlengths()
 {
-    std::vector<size_t> lengths;
-    for (size_t power = 512; power <= (size_t(1) << 20); power *= 2)
+    std::vector<std::vector<size_t>> groups(3);
+    size_t at = 0;
+    for (size_t power = 512; power <= (size_t(1) << 20); power *= 2, ++at)
         for (const size_t n : {power - 1, power, power + 1})
-            lengths.push_back(n);
-    return lengths;
+            groups[at / 4].push_back(n);
+    return groups;
 }
 
 // A cancel at each report in turn, found by a call that is let run: each
@@ -213,6 +216,23 @@ observation cancelledateach(context &c, bool encodes)
     return {"1223 and zero output at each report", std::to_string(all.calls.size()) + " reports", ""};
 }
 
+// The key comes from the password and one fixed salt: a known answer,
+// docs/format.md's worked example, comes out of any process. Under a salt
+// of its own the output would differ from it nearly everywhere.
+observation knownanswer(context &c)
+{
+    bytes input(32);
+    for (size_t i = 0; i < input.size(); ++i)
+        input[i] = uint8_t(i * 31 + 7);
+    const bytes wanted{0xbe, 0x4f, 0xa0, 0xf2, 0xe2, 0x62, 0xdb, 0x86, 0xf2, 0x30, 0xeb,
+                       0xdc, 0x24, 0xf5, 0xe3, 0x70, 0x2e, 0x22, 0x71, 0x77, 0x57, 0x19,
+                       0x16, 0xd0, 0x54, 0xae, 0xbc, 0x11, 0xc3, 0xbf, 0xab, 0x90};
+    const encoded e = encodememory(c, input, u"known answer");
+    if (e.rc != QV_SUCCESS)
+        return {code(e.rc), "", ""};
+    return {e.output == wanted ? "the known answer" : compared(e.output, wanted), "", ""};
+}
+
 } // namespace
 
 void addmemorycases(std::vector<testcase> &table)
@@ -247,20 +267,18 @@ void addmemorycases(std::vector<testcase> &table)
                      "",
                      wrongpassword,
                      {"memorypair.nodetect"}});
-    table.push_back({"memory.lengths.short",
-                     "memory, lengths 0 to 33 and around 48 to 300",
-                     everylength,
-                     both,
-                     "",
-                     [](context &c) { return roundtrips(c, shortlengths()); },
-                     {"memorypair.length", "memorypair.inverse"}});
-    table.push_back({"memory.lengths.powers",
-                     "memory, around each power of two to 1 MiB",
-                     everylength,
-                     both,
-                     "",
-                     [](context &c) { return roundtrips(c, powerlengths()); },
-                     {"memorypair.length", "memorypair.inverse"}});
+    for (const auto &[kind, groups] : {std::pair{"short", shortlengths()}, {"powers", powerlengths()}})
+        for (const std::vector<size_t> &lengths : groups) {
+            const std::string span = std::to_string(lengths.front()) + "-" + std::to_string(lengths.back());
+            table.push_back({"memory.lengths." + std::string(kind) + "." + span,
+                             "memory, " + std::to_string(lengths.size()) + " lengths from " +
+                                 std::to_string(lengths.front()) + " to " + std::to_string(lengths.back()),
+                             everylength,
+                             both,
+                             "",
+                             [lengths](context &c) { return roundtrips(c, lengths); },
+                             {"memorypair.length", "memorypair.inverse"}});
+        }
     table.push_back({"memory.cancel.encode",
                      "memory, encode cancelled at each report",
                      "1223 and zero output at each report",
@@ -275,6 +293,13 @@ void addmemorycases(std::vector<testcase> &table)
                      "",
                      [](context &c) { return cancelledateach(c, false); },
                      {"memorypair.cancelzero", "cancel.stops", "cancel.kdf"}});
+    table.push_back({"memory.knownanswer",
+                     "memory, 32 bytes under \"known answer\"",
+                     "the known answer",
+                     encodes,
+                     "the stand-in's memory transform, salt and Argon2id cost (docs/format.md)",
+                     knownanswer,
+                     {"memorypair.fixedsalt"}});
 }
 
 } // namespace qvcheck

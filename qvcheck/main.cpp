@@ -38,6 +38,7 @@ std::vector<testcase> alltable(const settings &s)
     addkdfcases(all);
     addtextcases(all);
     addtemporarycases(all);
+    addresourcecases(all);
     addcadence(all);
     if (s.largemebibytes > 0)
         addlarge(all, s.largemebibytes);

@@ -87,7 +87,12 @@ const promise table[] = {
     {"format.header", "the 90-byte header at offset 0 of every encoded file and stream", both},
     {"format.minimumsize", "an encoded file is at least 346 bytes long, even for an empty input", both},
     {"format.salt", "a file or a stream gets a random salt of its own", both},
-    {"kdf.argon2id", "the key comes from the password through Argon2id, whose cost the header states", both},
+    {"kdf.argon2id", "the key comes from the password through Argon2id, whose cost the header states", both,
+     "qvcheck may not load libgcrypt, which the library shares, and no other library it may use computes "
+     "Argon2id, so it cannot derive a key to compare; the library's own tests check its derivation against "
+     "libgcrypt's and against encodings made before (tests/library/tst_argon2.cpp, tst_knownanswers.cpp). "
+     "Decoding one of those encodings would check it from outside for the stand-in's format only; no case "
+     "does yet"},
     {"kdf.limits",
      "a decoder refuses with 13, before any work, a header that asks for more than 256 MiB, 4 passes or 16 "
      "lanes",
