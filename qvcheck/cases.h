@@ -107,6 +107,7 @@ void addprivilegecases(std::vector<testcase> &table);
 void addeachreportcases(std::vector<testcase> &table);
 void addpasswordcases(std::vector<testcase> &table);
 void addkdfcases(std::vector<testcase> &table);
+void addthreadcases(std::vector<testcase> &table);
 void addlarge(std::vector<testcase> &table, unsigned mebibytes);
 
 } // namespace qvcheck

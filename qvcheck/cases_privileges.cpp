@@ -54,9 +54,8 @@ account nobody()
     return a;
 }
 
-// As root, this process becomes nobody for good, the case's folder
-// nobody's first; as anybody else it stays as it is. Why not, when it
-// cannot; empty when it can.
+} // namespace
+
 std::string unprivileged(const context &c)
 {
     if (geteuid() != 0)
@@ -74,6 +73,8 @@ std::string unprivileged(const context &c)
         return "nobody cannot reach the case's folder";
     return "";
 }
+
+namespace {
 #endif
 
 // A destination its owner has made read-only, replaced by somebody who may

@@ -36,6 +36,7 @@ std::vector<testcase> alltable(const settings &s)
     addprogress(all);
     addpasswordcases(all);
     addkdfcases(all);
+    addthreadcases(all);
     if (s.largemebibytes > 0)
         addlarge(all, s.largemebibytes);
     return all;
