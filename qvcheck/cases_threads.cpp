@@ -1,20 +1,28 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the library promises of the threads around it: a caller's thread
 // with a small stack may call, and a call that may start no thread of its
-// own makes do with the calling one. Each case runs in a process of its
-// own, so that one may give up root and lower its process limit for good.
+// own makes do with the calling one; a file call cancelled past 64 MiB of
+// output returns once its temporary has lost its name, and the thread that
+// closes it calls no callback and keeps the library loaded. Each case runs
+// in a process of its own, so that one may give up root and lower its
+// process limit for good, or unload the library.
 #include "operations.h"
 
 #if defined(_WIN32)
 #include <process.h>
 #include <windows.h>
 #else
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <thread>
 
 namespace qvcheck {
 
@@ -146,6 +154,106 @@ observation nothread(context &c)
 #endif
 }
 
+#if defined(__linux__)
+// The output the header counts from, and a chunk more, so that the cancel
+// comes once the library has written 64 MiB whatever its chunks.
+constexpr uint64_t cancelfrom = (64 << 20) + chunk;
+
+std::atomic<bool> returned{false};
+std::atomic<unsigned> callsafterreturn{0};
+
+void cancelpast(uint64_t done, uint64_t, qv_bool *cancel)
+{
+    if (returned)
+        ++callsafterreturn;
+    if (done >= cancelfrom)
+        *cancel = 1;
+}
+
+size_t threadsnow()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto &task : std::filesystem::directory_iterator("/proc/self/task"))
+        ++n;
+    return n;
+}
+
+// An encode of 64 MiB and 8 more, cancelled past 64 MiB of its output:
+// what the folder held right after the return, then once the threads the
+// call left have ended, whether any called back meanwhile. The case's time
+// limit ends a thread that never does.
+std::string cancelledlate(context &c)
+{
+    {
+        std::ofstream plain(c.file("plain"), std::ios::binary);
+        contentstream stream(43);
+        bytes piece(chunk);
+        for (int i = 0; i < 72; ++i) {
+            stream.fill(piece.data(), piece.size());
+            plain.write(reinterpret_cast<const char *>(piece.data()), std::streamsize(piece.size()));
+        }
+    }
+    const auto source = sys::utf16(c.file("plain")), destination = sys::utf16(c.file("encoded"));
+    const auto before = entries(c.folder);
+    const size_t threads = threadsnow();
+    const int32_t rc =
+        c.qv.encodefile_qv(source.c_str(), destination.c_str(), c.password.c_str(), cancelpast);
+    const auto after = entries(c.folder);
+    returned = true;
+    while (threadsnow() > threads)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return code(rc) + (after == before ? ", nothing new" : ", left " + joined(after)) +
+           (callsafterreturn == 0 ? ", no callback after the return"
+                                  : ", " + std::to_string(callsafterreturn) + " callbacks after the return");
+}
+
+// Whether file is mapped in this process.
+bool mapped(const std::string &file)
+{
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.size() > file.size() && line.compare(line.size() - file.size(), file.size(), file) == 0)
+            return true;
+    return false;
+}
+#endif
+
+const char *closedlate = "1223, nothing new, no callback after the return";
+
+observation closer(context &c)
+{
+#if defined(__linux__)
+    return {cancelledlate(c), "", ""};
+#else
+    (void)c;
+    return {"", "", "the thread that closes a temporary is Linux's and other POSIX systems'"};
+#endif
+}
+
+// Both references to the library dropped, the run's loader's and one of
+// the case's own: only the library itself may keep it.
+observation staysloaded(context &c)
+{
+#if defined(__linux__)
+    const std::string call = cancelledlate(c);
+    if (call != closedlate)
+        return {call, "", ""};
+    Dl_info module;
+    if (dladdr(reinterpret_cast<const void *>(c.qv.encodefile_qv), &module) == 0 || !module.dli_fname)
+        return {"", "", "the loader does not tell which file holds the library"};
+    const std::string file = std::filesystem::canonical(module.dli_fname).string();
+    void *handle = dlopen(module.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+    if (!handle)
+        return {"not loaded before the unload", "", ""};
+    dlclose(handle);
+    dlclose(handle);
+    return {mapped(file) ? "still mapped after dlclose" : "unmapped by dlclose", "", ""};
+#else
+    (void)c;
+    return {"", "", "the thread that closes a temporary is Linux's and other POSIX systems'"};
+#endif
+}
+
 std::vector<std::string_view> allentrypoints()
 {
     std::vector<std::string_view> names;
@@ -172,6 +280,21 @@ void addthreadcases(std::vector<testcase> &table)
                      "",
                      nothread,
                      {"threads.fewer"}});
+    const std::vector<std::string_view> encodefile{qv::infoof(qv::entrypoint::encodefile_qv).name};
+    table.push_back({"closer.encodefile",
+                     "encode file cancelled past 64 MiB of output",
+                     closedlate,
+                     encodefile,
+                     "",
+                     closer,
+                     {"threads.closer"}});
+    table.push_back({"closer.staysloaded",
+                     "library unloaded after a cancel past 64 MiB of output",
+                     "still mapped after dlclose",
+                     encodefile,
+                     "",
+                     staysloaded,
+                     {"threads.staysloaded"}});
 }
 
 } // namespace qvcheck
