@@ -115,6 +115,7 @@ void addkdfcases(std::vector<testcase> &table);
 void addtextcases(std::vector<testcase> &table);
 void addtemporarycases(std::vector<testcase> &table);
 void addresourcecases(std::vector<testcase> &table);
+void addthreadcases(std::vector<testcase> &table);
 void addlarge(std::vector<testcase> &table, unsigned mebibytes);
 
 } // namespace qvcheck

@@ -39,6 +39,7 @@ std::vector<testcase> alltable(const settings &s)
     addtextcases(all);
     addtemporarycases(all);
     addresourcecases(all);
+    addthreadcases(all);
     addcadence(all);
     if (s.largemebibytes > 0)
         addlarge(all, s.largemebibytes);

@@ -51,9 +51,9 @@ struct callresult
 callresult invoke(context &c, qv::entrypoint op, const bytes &input, qv_progress callback);
 
 #if !defined(_WIN32)
-// As root, this process becomes nobody for good, the case's folder nobody's
-// first; as anybody else it stays as it is. Why not, when it cannot; empty
-// when it can.
+// As root, this process becomes nobody for good, the case's folder
+// nobody's first; as anybody else it stays as it is. Why not, when it
+// cannot; empty when it can.
 std::string unprivileged(const context &c);
 #endif
 
