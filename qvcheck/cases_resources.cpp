@@ -76,7 +76,7 @@ private:
 
 // What a failed call left: a file call nothing but its source in the
 // folder, a stream call nothing written, a memory call zeroes.
-std::string leftover(context &c, qv::entrypoint op, const callresult &result)
+[[maybe_unused]] std::string leftover(context &c, qv::entrypoint op, const callresult &result)
 {
     switch (qv::infoof(op).family) {
     case qv::family::file: {

@@ -30,7 +30,7 @@ constexpr size_t victimsize = 12 << 20;
 
 // A multi-chunk input of op's own, into a new destination, with a look at
 // every report.
-int64_t watchedoutput(context &c, entrypoint op, progressrecord &record)
+[[maybe_unused]] int64_t watchedoutput(context &c, entrypoint op, progressrecord &record)
 {
     writefile(c.file("source"),
               decodes(op) ? c.encodedsample() : content(victimsize, uint64_t(90 + size_t(op))));
