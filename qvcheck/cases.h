@@ -16,6 +16,21 @@
 
 namespace qvcheck {
 
+// Whether qvcheck runs under AddressSanitizer, whose quarantine and shadow
+// memory are mappings, heap and address space of the process's own: the
+// cases that count those, or limit them, cannot judge the library there.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool sanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool sanitized = true;
+#else
+inline constexpr bool sanitized = false;
+#endif
+#else
+inline constexpr bool sanitized = false;
+#endif
+
 // The stand-in's record size, which the format documents (qorvex/format.h)
 // but the header does not promise; the sizes around it are where a chunked
 // format changes.

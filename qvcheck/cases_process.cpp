@@ -39,21 +39,6 @@ constexpr bool countable = false, proc = false;
 #endif
 const char *nocounts = "threads are counted on Linux and Windows only";
 
-// Under AddressSanitizer the case's process allocates through the
-// sanitizer, whose quarantine maps new memory for every freed block for a
-// long time: the heap and the mappings are its own, not the library's.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 // The entries of a folder of /proc/self.
 size_t entriesof(const char *folder)
 {

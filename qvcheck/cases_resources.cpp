@@ -27,20 +27,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Under AddressSanitizer the shadow memory alone takes terabytes of address
-// space: no limit leaves the process able to run at all.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool sanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool sanitized = true;
-#else
-constexpr bool sanitized = false;
-#endif
-#else
-constexpr bool sanitized = false;
-#endif
-
 #if defined(__linux__)
 // The address space the process has mapped now, from /proc/self/statm.
 size_t mappedbytes()
