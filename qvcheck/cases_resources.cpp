@@ -300,6 +300,8 @@ const char *poolonce = "locked memory as after the first call";
 observation poolsetonce(context &c)
 {
 #if defined(__linux__)
+    if (sanitized)
+        return {"", "", "under AddressSanitizer mlock locks nothing: there is no locked memory to count"};
     Dl_info info{};
     if (!dladdr(reinterpret_cast<void *>(c.qv.encodeMemory_qv), &info) || !info.dli_fname)
         return {"", "", "the library's file could not be found from its entry point"};

@@ -50,9 +50,7 @@ std::vector<testcase> table(const settings &s)
 {
     std::vector<testcase> chosen;
     for (auto &c : alltable(s))
-        if ((s.only.empty() || matches(s.only, c.id)) &&
-            std::none_of(s.skip.begin(), s.skip.end(),
-                         [&](const std::string &p) { return matches(p, c.id); }))
+        if ((s.only.empty() || matchesany(s.only, c.id)) && !matchesany(s.skip, c.id))
             chosen.push_back(std::move(c));
     return chosen;
 }
@@ -99,7 +97,7 @@ int comparebuilds(const settings &s)
     cases.largemebibytes = 0;
     const std::vector<testcase> chosen = table(cases);
     if (chosen.empty()) {
-        std::fprintf(stderr, "qvcheck: no case matches %s\n", s.only.c_str());
+        std::fprintf(stderr, "qvcheck: no case matches the options\n");
         return 2;
     }
     std::filesystem::path scratch;
@@ -156,7 +154,7 @@ int main(int argc, char **argv)
         return comparebuilds(*s);
     const std::vector<testcase> cases = table(*s);
     if (cases.empty()) {
-        print(stderr, "qvcheck: no case matches %s\n", s->only.c_str());
+        print(stderr, "qvcheck: no case matches the options\n");
         return 2;
     }
     if (s->list) {

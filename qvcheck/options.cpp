@@ -6,6 +6,7 @@
 #include "runner.h"
 #include "text.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace qvcheck {
@@ -22,7 +23,8 @@ const char *const usage =
     "both, and both are timed side by side.\n"
     "  --password TEXT   the password of the encoding cases\n"
     "  --scratch DIR     work in a new folder inside DIR (default: the system's temporary folder)\n"
-    "  --only PATTERN    only the cases whose id holds PATTERN (* and ? are wildcards)\n"
+    "  --only PATTERN    only the cases whose id holds PATTERN (* and ? are wildcards); may be given "
+    "again\n"
     "  --skip PATTERN    leave out the cases whose id holds PATTERN; may be given again\n"
     "  --list            the ids and names of the cases, without running them\n"
     "  --promises        the promises of qorvex.h, each with the cases that check it or why none does\n"
@@ -38,8 +40,8 @@ const char *const usage =
     "in full: one --seed gives the same inputs in the same order on any machine (with --fuzz, whichever "
     "ends first)\n"
     "  --seed N          the fuzzer's mutations of an earlier run again (default: a new seed)\n"
-    "  --jobs N          the fuzzer's children at a time, each with a batch of inputs (default: one a\n"
-    "                    core); the inputs and the verdicts are the same for any N\n"
+    "  --jobs N          the fuzzer's children at a time, each with a batch of inputs (default: one a "
+    "core); the inputs and the verdicts are the same for any N\n"
     "  --findings DIR    where the fuzzer saves failing inputs (default: qvcheck-findings)\n"
     "  --replay FILE     one input that the fuzzer saved, through the same check\n"
     "  --help            this text\n"
@@ -121,7 +123,7 @@ std::optional<settings> parse(const std::vector<std::string> &arguments, std::st
                 return std::nullopt;
             }
         } else if (option == "--only") {
-            s.only = *value;
+            s.only.push_back(*value);
         } else if (option == "--skip") {
             s.skip.push_back(*value);
         } else if (option == "--junit") {
@@ -238,6 +240,12 @@ bool matches(std::string_view pattern, std::string_view name)
     while (p < full.size() && full[p] == '*')
         ++p;
     return p == full.size();
+}
+
+bool matchesany(const std::vector<std::string> &patterns, std::string_view name)
+{
+    return std::any_of(patterns.begin(), patterns.end(),
+                       [&](const std::string &p) { return matches(p, name); });
 }
 
 } // namespace qvcheck

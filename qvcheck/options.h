@@ -16,8 +16,9 @@ struct settings
     std::filesystem::path library;
     std::u16string password = u"qvcheck 90725146";
     std::optional<std::filesystem::path> scratch;
-    std::string only;
-    // --skip, as often as given.
+    // --only and --skip, each as often as given: a case runs when any
+    // --only pattern matches it (or none is given) and no --skip does.
+    std::vector<std::string> only;
     std::vector<std::string> skip;
     std::optional<std::filesystem::path> junit;
     unsigned largemebibytes = 0;
@@ -65,5 +66,8 @@ std::filesystem::path pathfromutf8(std::string_view text);
 // characters, ? for one. Written out since the standard library has no
 // wildcard match, and a regular expression would make every dot special.
 bool matches(std::string_view pattern, std::string_view name);
+
+// Whether any of patterns matches name.
+bool matchesany(const std::vector<std::string> &patterns, std::string_view name);
 
 } // namespace qvcheck
