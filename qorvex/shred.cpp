@@ -13,6 +13,13 @@
 #include <memory>
 #include <vector>
 
+// The bytes overwritten at a time. A build for the tests takes another
+// count, to show that nothing the caller sees rests on this one.
+#ifndef QORVEX_DELETE_STEP
+#define QORVEX_DELETE_STEP (4 << 20)
+#endif
+static_assert(QORVEX_DELETE_STEP > 0);
+
 namespace qv {
 
 uint32_t deletefile(const char16_t *path, qv_progress callback)
@@ -47,7 +54,7 @@ uint32_t deletefile(const char16_t *path, qv_progress callback)
 
     // Progress counts what is on the device: each piece is started when
     // written and waited for while the next one is made.
-    constexpr size_t step = 4 << 20;
+    constexpr size_t step = QORVEX_DELETE_STEP;
     const auto buffer = std::make_unique<uint8_t[]>(step);
     byterange pending{0, 0};
     uint64_t ondevice = 0;
