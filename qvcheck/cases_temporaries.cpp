@@ -169,16 +169,36 @@ observation leftover(context &c)
     return {"", "", "qvcheck kills a call in a forked child, and Windows has no fork"};
 #else
     writefile(c.file("victim"), content(victimsize, 93));
+    // A call that returns, never killed, sends its code back; read once the
+    // child has ended, whatever of the library's may still hold the pipe.
+    int answer[2];
+    if (pipe2(answer, O_CLOEXEC | O_NONBLOCK) != 0)
+        return {"", "", "cannot make the pipe for the child's answer"};
     const pid_t child = fork();
     if (child == 0) {
-        c.qv.deletefile_qv(sys::utf16(c.file("victim")).c_str(), killedinthemiddle);
-        _exit(0);
+        const uint32_t rc = c.qv.deletefile_qv(sys::utf16(c.file("victim")).c_str(), killedinthemiddle);
+        _exit(write(answer[1], &rc, sizeof rc) == sizeof rc ? 0 : 1);
     }
+    close(answer[1]);
     int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
+    const bool waited = child > 0 && waitpid(child, &status, 0) == child;
+    uint32_t rc = 0;
+    const bool answered = waited && read(answer[0], &rc, sizeof rc) == sizeof rc;
+    close(answer[0]);
+    if (!waited)
         return {"", "", "cannot start the child that is killed"};
-    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGKILL)
-        return {"the call ended without a report between its ends", "", ""};
+    // As with a cancel, whether a report between the ends was owed rests on
+    // how long the call worked, which the cadence cases judge: a call that
+    // gave none has nothing to be killed at.
+    if (answered && rc == QV_SUCCESS)
+        return {"", "", "no middle report to kill at (the cadence cases judge whether one was owed)"};
+    if (answered)
+        return {code(rc) + " with no report between the ends", "", ""};
+    if (!WIFSIGNALED(status))
+        return {"the call's process ended with code " + std::to_string(WEXITSTATUS(status)) + ", no answer",
+                "", ""};
+    if (WTERMSIG(status) != SIGKILL)
+        return {"the call's process ended with signal " + std::to_string(WTERMSIG(status)), "", ""};
     const auto names = entries(c.folder);
     static const std::regex hidden(R"(\.qvdelete[0-9a-fA-F]{24})");
     if (names.size() == 1 && std::regex_match(names.front(), hidden))
