@@ -5,6 +5,7 @@
 // when its process is killed, and cuts it from the end in steps of 256 MiB.
 #include "operations.h"
 
+#include <algorithm>
 #include <regex>
 
 #if !defined(_WIN32)
@@ -151,6 +152,17 @@ observation fixedfolder(context &c)
 }
 
 #if !defined(_WIN32)
+// Whether any 16 bytes of got are those of original at the same place:
+// random bytes written over them would match by chance once in 2^128.
+bool anysame(const bytes &got, const bytes &original)
+{
+    constexpr size_t granule = 16;
+    for (size_t at = 0; at + granule <= std::min(got.size(), original.size()); at += granule)
+        if (std::equal(got.begin() + at, got.begin() + at + granule, original.begin() + at))
+            return true;
+    return false;
+}
+
 // The child's callback: the process dies at the first report between the
 // ends, as a crash or a kill from outside would end it.
 void killedinthemiddle(uint64_t done, uint64_t total, qv_bool *cancel)
@@ -208,7 +220,9 @@ observation leftover(context &c)
 }
 
 // 1 MiB of data at each end of a sparse file of 1 GiB and 3 MiB: the sizes
-// that the reports find step down by 256 MiB from the end.
+// that the reports find step down by 256 MiB from the end. The overwrite
+// is over by then, so the data still before the cut is none of the
+// original's, whatever pieces the build overwrote it in.
 observation cutsteps(context &c)
 {
 #if defined(_WIN32)
@@ -229,21 +243,32 @@ observation cutsteps(context &c)
         return {"", "", "the file system keeps no holes"};
     }
     std::vector<off_t> sizes;
+    bool looked = false, kept = false;
     progressrecord record;
     record.delay = slowwindow;
     record.during = [&](uint64_t, uint64_t) {
         struct stat now
         {
         };
-        if (fstat(held, &now) == 0 && (sizes.empty() || sizes.back() != now.st_size))
+        if (fstat(held, &now) != 0)
+            return;
+        if (sizes.empty() || sizes.back() != now.st_size)
             sizes.push_back(now.st_size);
+        if (now.st_size < mib || now.st_size == size)
+            return;
+        bytes left(data.size());
+        looked = true;
+        kept = kept || pread(held, left.data(), left.size(), 0) != mib || anysame(left, data);
     };
     const uint32_t rc = c.qv.deletefile_qv(sys::utf16(c.file("victim")).c_str(), record.callback());
     close(held);
     std::string got = code(rc) + ", sizes at the reports";
     for (off_t s : sizes)
         got += " " + (s % mib == 0 ? std::to_string(s / mib) : std::to_string(s) + " bytes of");
-    return {got + " MiB", "", ""};
+    got += " MiB";
+    if (looked)
+        got += kept ? ", original data left during the cut" : ", the data left overwritten";
+    return {got, "", ""};
 #endif
 }
 
@@ -292,11 +317,11 @@ void addtemporarycases(std::vector<testcase> &table)
                      {"deletefile.leftover"}});
     table.push_back({"delete.cutsteps",
                      "delete a sparse file of 1027 MiB",
-                     "0, sizes at the reports 1027 771 515 259 3 0 MiB",
+                     "0, sizes at the reports 1027 771 515 259 3 0 MiB, the data left overwritten",
                      deleting.needs,
                      "",
                      cutsteps,
-                     {"deletefile.cutsteps"}});
+                     {"deletefile.cutsteps", "deletefile.overwrites"}});
 }
 
 } // namespace qvcheck
