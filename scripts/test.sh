@@ -46,6 +46,12 @@ for preset in default asan fuzz windows; do
   fi
   cmake --preset "$preset" "${options[@]}" >/dev/null
   cmake --build --preset "$preset" -j "$jobs"
+  # Built again with nothing changed, a build does nothing.
+  if ! cmake --build --preset "$preset" -- -n | grep -qx "ninja: no work to do."; then
+    echo "the $preset build does work when nothing changed:" >&2
+    cmake --build --preset "$preset" -- -n -d explain 2>&1 | head -20 >&2
+    exit 1
+  fi
   ctest --preset "$preset" -j "$jobs"
 done
 # The Debian packages of the console with the library and of its development
