@@ -341,6 +341,10 @@ childend runapart(const std::function<std::string()> &, const std::vector<std::s
     start.hStdInput = nothing;
     start.hStdOutput = outwrite;
     start.hStdError = errwrite;
+    // A case that starts a child of its own answers through its own handle
+    // after it: the variable gets that back.
+    wchar_t outer[32];
+    const DWORD outerlength = GetEnvironmentVariableW(answervariable, outer, DWORD(std::size(outer)));
     SetEnvironmentVariableW(answervariable,
                             std::to_wstring(reinterpret_cast<uintptr_t>(answerwrite)).c_str());
     // Suspended until it is in the job, so that nothing it starts escapes;
@@ -349,7 +353,8 @@ childend runapart(const std::function<std::string()> &, const std::vector<std::s
     const bool started =
         length > 0 && CreateProcessW(self, command.data(), nullptr, nullptr, TRUE,
                                      DETACHED_PROCESS | CREATE_SUSPENDED, nullptr, nullptr, &start, &process);
-    SetEnvironmentVariableW(answervariable, nullptr);
+    SetEnvironmentVariableW(answervariable,
+                            outerlength > 0 && outerlength < std::size(outer) ? outer : nullptr);
     CloseHandle(answerwrite);
     CloseHandle(outwrite);
     CloseHandle(errwrite);
