@@ -189,7 +189,8 @@ observation killedoutput(context &c, entrypoint op)
                                             60);
     if (end.answer)
         return {*end.answer, "", ""};
-    if (end.timedout || !end.crash.empty())
+    // Ended, not crashed, timed out or never started.
+    if (!end.failure.starts_with("ended with code"))
         return {"the call's process " + end.failure, "", ""};
     std::vector<std::string> left;
     for (const std::string &name : entries(c.folder))
