@@ -14,7 +14,7 @@ struct thisbuild
     QORVEX_FAULT_CALL
     {
 #if defined(_WIN32)
-        if constexpr (fault::files<which> && !fault::removes<which>) {
+        if constexpr (fault::writesfile<which>) {
             const char16_t *source = fault::nth<fault::shapeof<which>::source>(arguments...);
             const char16_t *destination = fault::nth<fault::shapeof<which>::destination>(arguments...);
             if (source && destination) {
