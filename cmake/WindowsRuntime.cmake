@@ -28,13 +28,20 @@ set(testdlls $<TARGET_FILE:Qt6::Test>)
 set(platformplugins $<TARGET_FILE:Qt6::QWindowsIntegrationPlugin> $<TARGET_FILE:Qt6::QOffscreenIntegrationPlugin>)
 set(styleplugins $<TARGET_FILE:Qt6::QWindowsVistaStylePlugin>)
 
+# Copied again only when one of them changes, so that a build with nothing
+# to do does nothing.
 set(bin ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
-add_custom_target(windowsruntime
+set(copied ${TESTBENCH_QT_DLLS} ${TESTBENCH_RUNTIME_DLLS} ${testdlls} ${platformplugins} ${styleplugins})
+set(stamp ${CMAKE_CURRENT_BINARY_DIR}/windowsruntime.stamp)
+add_custom_command(OUTPUT ${stamp}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${bin}/platforms ${bin}/styles
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${TESTBENCH_QT_DLLS} ${TESTBENCH_RUNTIME_DLLS} ${testdlls} ${bin}
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${platformplugins} ${bin}/platforms
   COMMAND ${CMAKE_COMMAND} -E copy_if_different ${styleplugins} ${bin}/styles
+  COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+  DEPENDS ${copied}
   VERBATIM)
+add_custom_target(windowsruntime DEPENDS ${stamp})
 
 install(FILES ${TESTBENCH_QT_DLLS} ${TESTBENCH_RUNTIME_DLLS} ${QORVEX_GCRYPT_DLL} ${QORVEX_GPGERROR_DLL}
   DESTINATION ${CMAKE_INSTALL_BINDIR})

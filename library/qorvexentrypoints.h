@@ -53,6 +53,7 @@
 #include <array>
 #include <cstddef>
 #include <string_view>
+#include <utility>
 
 namespace qv {
 
@@ -93,6 +94,18 @@ inline constexpr std::array entrypoints{QORVEX_ENTRYPOINTS(QORVEX_INFO)};
 constexpr const entrypointinfo &infoof(entrypoint which)
 {
     return entrypoints.at(static_cast<std::size_t>(which));
+}
+
+// True once check.operator()<which>() holds for each entry point, in the
+// list's order. A table that needs a row for each checks it so: a
+// static_assert in check fails with the entry point named as which.
+template <class Check> constexpr bool everyentrypoint(Check check)
+{
+    return [&]<std::size_t... index>(std::index_sequence<index...>)
+    {
+        return (check.template operator()<entrypoints[index].which>() && ...);
+    }
+    (std::make_index_sequence<entrypoints.size()>());
 }
 
 // Every entry point has the shape of its family and direction: a missing

@@ -129,6 +129,12 @@ void addpasswordcases(std::vector<testcase> &table);
 void addkdfcases(std::vector<testcase> &table);
 void addtextcases(std::vector<testcase> &table);
 void addtemporarycases(std::vector<testcase> &table);
+// The process that a case kills in the middle of a file call where it
+// cannot fork one: qvcheck runs itself with the option, the library's file,
+// the operation's id, the source, the destination and the password. It
+// answers only when the call ends with no report between its ends.
+constexpr const char *killedcalloption = "--killed-call";
+int runkilledcall(const std::vector<std::string> &arguments);
 void addresourcecases(std::vector<testcase> &table);
 void addthreadcases(std::vector<testcase> &table);
 void addlarge(std::vector<testcase> &table, unsigned mebibytes);

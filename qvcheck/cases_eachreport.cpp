@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What holds at every report of a file call: its files locked against
-// another process, a sparse file's holes left without blocks by a delete,
-// and a delete cancelled at any of its reports leaving the file under its
-// own name.
+// another process, its source kept from writers on Windows, a sparse file's
+// holes left without blocks by a delete, and a delete cancelled at any of
+// its reports leaving the file under its own name.
 #include "operations.h"
 
 #include <fstream>
@@ -61,6 +61,35 @@ observation locked(context &c, entrypoint op)
     const std::string which = deleting ? "the file" : "source and destination";
     return {code(rc) + ", " + (free.empty() ? which + " locked at every report" : free),
             std::to_string(record.calls.size()) + " reports", ""};
+}
+
+// At every report another process tries to open the source for writing,
+// sharing it with every other open: on Windows nobody may while the call
+// reads it. It may before the call, which shows the try can succeed.
+observation sourceshared(context &c, entrypoint op)
+{
+#if !defined(_WIN32)
+    (void)c;
+    (void)op;
+    return {"", "", "only Windows keeps others from opening a file for writing while it is read"};
+#else
+    writefile(c.file("source"), decodes(op) ? c.encodedsample() : c.plainsample());
+    const std::string before =
+        sys::othercanwrite(c.file("source")) ? "writable before the call" : "not writable before the call";
+    std::string opened;
+    progressrecord record;
+    record.delay = slowwindow;
+    record.during = [&](uint64_t, uint64_t) {
+        if (opened.empty() && sys::othercanwrite(c.file("source")))
+            opened = "opened for writing at report " + std::to_string(record.calls.size());
+    };
+    const int64_t rc =
+        runfile(c, op, sys::utf16(c.file("source")), sys::utf16(c.file("destination")), record.callback());
+    const std::string during = record.calls.empty() ? "no report"
+                               : opened.empty()     ? "no writer at any report"
+                                                    : opened;
+    return {before + ", " + code(rc) + ", " + during, std::to_string(record.calls.size()) + " reports", ""};
+#endif
 }
 
 // Cancelled at its first report, then its second, and so on until a call
@@ -192,6 +221,16 @@ void addeachreportcases(std::vector<testcase> &table)
                          "",
                          [op](context &c) { return locked(c, op); },
                          {"encodefile.lock"}});
+    }
+    for (entrypoint op : {entrypoint::encodefile_qv, entrypoint::decodefile_qv}) {
+        const operationrow &row = operations().at(size_t(op));
+        table.push_back({"sourceshared." + row.id,
+                         "source opened for writing at every report, " + row.label,
+                         "writable before the call, 0, no writer at any report",
+                         row.needs,
+                         "",
+                         [op](context &c) { return sourceshared(c, op); },
+                         {"encodefile.sourceshared"}});
     }
     const operationrow &deleting = operations().at(size_t(entrypoint::deletefile_qv));
     table.push_back({"locked.deletefile",

@@ -3,6 +3,8 @@
 // a crash, and nothing made.
 #include "operations.h"
 
+#include <algorithm>
+
 namespace qvcheck {
 
 namespace {
@@ -33,7 +35,7 @@ struct streampair
 
 const bytes plain = content(100, 4);
 
-const nullrow rows[] = {
+constexpr nullrow rows[] = {
     {entrypoint::encodefile_qv, "source", "source",
      [](context &c) -> int64_t {
          return c.qv.encodefile_qv(nullptr, path(c, "destination").c_str(), c.password.c_str(), nullptr);
@@ -134,6 +136,13 @@ const nullrow rows[] = {
          return c.qv.decodeMemory_qv(plain.data(), out.data(), uint32_t(plain.size()), nullptr, nullptr);
      }},
 };
+
+// Every entry point takes a pointer, and so has a row above.
+static_assert(qv::everyentrypoint([]<entrypoint which>() {
+    static_assert(std::ranges::find(rows, which, &nullrow::op) != std::end(rows),
+                  "add a row for this entry point to rows in qvcheck/cases_nulls.cpp");
+    return true;
+}));
 
 } // namespace
 

@@ -335,7 +335,7 @@ observation poolsetonce(context &c)
 void addresourcecases(std::vector<testcase> &table)
 {
     for (const operationrow &row : operations()) {
-        if (row.op == qv::entrypoint::deletefile_qv)
+        if (!deriveskey(row.op))
             continue;
         table.push_back({"outofmemory." + row.id,
                          row.label + ", address space short of 64 MiB",

@@ -2,8 +2,13 @@
 // The names and modes a file call's own files have while it works: on Linux
 // an output's temporary has no name and only its owner may read it; a
 // delete first renames its file, leaves it under ".qvdelete<24 hex digits>"
-// when its process is killed, and cuts it from the end in steps of 256 MiB.
+// when its process is killed, and cuts it from the end in steps of 256 MiB;
+// where files cannot be unnamed, an output killed in the middle leaves its
+// temporary under ".qv<24 hex digits>.tmp".
 #include "operations.h"
+#include "options.h"
+#include "platform.h"
+#include "text.h"
 
 #include <algorithm>
 #include <regex>
@@ -162,6 +167,7 @@ bool anysame(const bytes &got, const bytes &original)
             return true;
     return false;
 }
+#endif
 
 // The child's callback: the process dies at the first report between the
 // ends, as a crash or a kill from outside would end it.
@@ -170,9 +176,46 @@ void killedinthemiddle(uint64_t done, uint64_t total, qv_bool *cancel)
     *cancel = 0;
     std::this_thread::sleep_for(slowwindow);
     if (done > 0 && done < total)
-        raise(SIGKILL);
+        sys::killself();
 }
+
+[[maybe_unused]] std::string utf8(const fs::path &path)
+{
+    return reinterpret_cast<const char *>(path.u8string().c_str());
+}
+
+// An output whose process is killed in the middle of the call, in a process
+// of qvcheck's own (runkilledcall): where files cannot be unnamed, the
+// folder holds the source and the temporary under its documented name.
+observation killedoutput(context &c, entrypoint op)
+{
+#if !defined(_WIN32)
+    (void)c;
+    (void)op;
+    return {"", "", "only Windows is sure to have no unnamed files: on Linux unnamed.* checks the temporary"};
+#else
+    writefile(c.file("source"), decodes(op) ? c.encodedsample() : content(victimsize, 95));
+    const void *function = reinterpret_cast<const void *>(c.qv.encodefile_qv);
+    const sys::childend end = sys::runapart([] { return std::string(); },
+                                            {killedcalloption, utf8(sys::libraryholding(function)),
+                                             operations().at(size_t(op)).id, utf8(c.file("source")),
+                                             utf8(c.file("destination")), platform::utf16toutf8(c.password)},
+                                            60);
+    if (end.answer)
+        return {*end.answer, "", ""};
+    // Ended, not crashed, timed out or never started.
+    if (!end.failure.starts_with("ended with code"))
+        return {"the call's process " + end.failure, "", ""};
+    std::vector<std::string> left;
+    for (const std::string &name : entries(c.folder))
+        if (name != "source")
+            left.push_back(name);
+    static const std::regex temporary(R"(\.qv[0-9a-fA-F]{24}\.tmp)");
+    if (left.size() == 1 && std::regex_match(left.front(), temporary))
+        return {"killed in the middle, the output left as .qv<24 hex digits>.tmp", "", ""};
+    return {"killed in the middle, beside the source " + joined(left), "", ""};
 #endif
+}
 
 observation leftover(context &c)
 {
@@ -293,6 +336,16 @@ void addtemporarycases(std::vector<testcase> &table)
                          [op](context &c) { return privatetemporary(c, op); },
                          {"encodefile.private"}});
     }
+    for (entrypoint op : {entrypoint::encodefile_qv, entrypoint::decodefile_qv}) {
+        const operationrow &row = operations().at(size_t(op));
+        table.push_back({"killed." + row.id,
+                         "the process killed in the middle, " + row.label,
+                         "killed in the middle, the output left as .qv<24 hex digits>.tmp",
+                         row.needs,
+                         "",
+                         [op](context &c) { return killedoutput(c, op); },
+                         {"encodefile.leftover"}});
+    }
     const operationrow &deleting = operations().at(size_t(entrypoint::deletefile_qv));
     table.push_back({"delete.renamedfirst",
                      "delete file, its name gone at the first report",
@@ -322,6 +375,29 @@ void addtemporarycases(std::vector<testcase> &table)
                      "",
                      cutsteps,
                      {"deletefile.cutsteps", "deletefile.overwrites"}});
+}
+
+int runkilledcall(const std::vector<std::string> &arguments)
+{
+    sys::becomechild();
+    if (arguments.size() != 6)
+        return 2;
+    std::string error;
+    const std::unique_ptr<library> lib = library::loadhere(pathfromutf8(arguments[1]), error);
+    if (!lib) {
+        sys::answer("cannot load the library: " + error);
+        return 0;
+    }
+    for (const operationrow &row : operations())
+        if (row.id == arguments[2]) {
+            context c(lib->functions(), utf8toutf16(arguments[5]));
+            const int64_t rc =
+                runfile(c, row.op, utf8toutf16(arguments[3]), utf8toutf16(arguments[4]), killedinthemiddle);
+            sys::answer(code(rc) + ", no report between the ends");
+            return 0;
+        }
+    sys::answer("no file operation " + arguments[2]);
+    return 0;
 }
 
 } // namespace qvcheck

@@ -99,6 +99,40 @@ observation utf8paths(context &c)
 #endif
 }
 
+// The same names on Windows, which takes a path as it is: the files are
+// found and made under exactly those UTF-16 names.
+observation widepaths(context &c)
+{
+#if !defined(_WIN32)
+    (void)c;
+    return {"", "", "other systems take a path as UTF-8"};
+#else
+    const std::u16string source = u"source-\u00e9\u540d\U0001D11E", encoded = u"encoded-\u00fc\U0001F600",
+                         decoded = u"decoded-\u00f1\U00010348";
+    const auto in = [&c](const std::u16string &name) { return sys::utf16(c.folder) + u"\\" + name; };
+    const auto path = [&in](const std::u16string &name) {
+        const std::u16string full = in(name);
+        return std::filesystem::path(std::wstring(full.begin(), full.end()));
+    };
+    const bytes plain = content(1000, 85);
+    writefile(path(source), plain);
+    const int32_t encodedrc =
+        c.qv.encodefile_qv(in(source).c_str(), in(encoded).c_str(), c.password.c_str(), nullptr);
+    const int32_t decodedrc =
+        c.qv.decodefile_qv(in(encoded).c_str(), in(decoded).c_str(), c.password.c_str(), nullptr);
+    std::vector<std::u16string> wanted{decoded, encoded, source}, names;
+    std::sort(wanted.begin(), wanted.end());
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(c.folder, error))
+        names.push_back(sys::utf16(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    std::string got = code(encodedrc) + ", " + code(decodedrc);
+    if (names != wanted)
+        return {got + ", " + std::to_string(names.size()) + " names in the folder, not those given", "", ""};
+    return {got + ", the names as given, " + compared(readfile(path(decoded)), plain), "", ""};
+#endif
+}
+
 } // namespace
 
 void addtextcases(std::vector<testcase> &table)
@@ -134,6 +168,13 @@ void addtextcases(std::vector<testcase> &table)
                      "",
                      utf8paths,
                      {"path.utf8"}});
+    table.push_back({"path.windows",
+                     "non-ASCII file names on Windows, in and beyond the Basic Multilingual Plane",
+                     "0, 0, the names as given, same bytes",
+                     {"encodefile_qv", "decodefile_qv"},
+                     "",
+                     widepaths,
+                     {"path.windows"}});
 }
 
 } // namespace qvcheck

@@ -120,6 +120,10 @@ int main(int argc, char **argv)
     const std::vector<std::string> arguments = sys::arguments(argc, argv);
     if (arguments.size() == 2 && arguments[0] == sys::holdlockoption)
         return sys::holdlock(pathfromutf8(arguments[1]));
+    if (arguments.size() == 2 && arguments[0] == sys::openforwritingoption)
+        return sys::openforwriting(pathfromutf8(arguments[1]));
+    if (!arguments.empty() && arguments[0] == killedcalloption)
+        return runkilledcall(arguments);
 
     std::string error;
     const std::optional<settings> s = parse(arguments, error);

@@ -43,6 +43,18 @@ std::string labelof(const qv::entrypointinfo &info)
 
 } // namespace
 
+bool deriveskey(qv::entrypoint op)
+{
+    switch (qv::infoof(op).direction) {
+    case qv::direction::encode:
+    case qv::direction::decode:
+        return true;
+    case qv::direction::remove:
+        return false;
+    }
+    throw std::logic_error("a direction outside the list");
+}
+
 bool decodes(qv::entrypoint op)
 {
     return qv::infoof(op).direction == qv::direction::decode;

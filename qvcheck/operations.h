@@ -22,6 +22,8 @@ struct operationrow
 const std::vector<operationrow> &operations();
 
 bool decodes(qv::entrypoint op);
+// Whether op derives a key from a password, with its 64 MiB.
+bool deriveskey(qv::entrypoint op);
 
 // The plain sample, or for a decode its encoded form.
 const bytes &samplefor(context &c, qv::entrypoint op);

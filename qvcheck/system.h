@@ -70,6 +70,22 @@ private:
 constexpr const char *holdlockoption = "--hold-lock";
 int holdlock(const std::filesystem::path &path);
 
+// Whether another process may open path for writing, sharing it with every
+// other open: on Windows a file that a process holds without write sharing
+// refuses it; on POSIX every file that may be written takes it.
+bool othercanwrite(const std::filesystem::path &path);
+// The other process's side on Windows, when qvcheck runs itself for it:
+// exits with 0 when it opened path so, with 1 when not.
+constexpr const char *openforwritingoption = "--open-for-writing";
+int openforwriting(const std::filesystem::path &path);
+
+// The file of the loaded library that holds function, empty when none does.
+std::filesystem::path libraryholding(const void *function);
+
+// Ends this process at once, as a kill from outside would, with nothing
+// of it run on the way out.
+[[noreturn]] void killself();
+
 // How a case run in a process of its own ended.
 struct childend
 {

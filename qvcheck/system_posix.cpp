@@ -107,6 +107,34 @@ int holdlock(const std::filesystem::path &path)
     return 0;
 }
 
+bool othercanwrite(const std::filesystem::path &path)
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(open(path.c_str(), O_WRONLY | O_CLOEXEC) >= 0 ? 0 : 1);
+    int status = 0;
+    return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int openforwriting(const std::filesystem::path &path)
+{
+    return open(path.c_str(), O_WRONLY | O_CLOEXEC) >= 0 ? 0 : 1;
+}
+
+std::filesystem::path libraryholding(const void *function)
+{
+    Dl_info info{};
+    if (dladdr(function, &info) == 0 || !info.dli_fname)
+        return {};
+    return info.dli_fname;
+}
+
+void killself()
+{
+    raise(SIGKILL);
+    _exit(137);
+}
+
 } // namespace qvcheck::sys
 
 namespace qvcheck::sys {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <mutex>
 #include <thread>
@@ -340,6 +341,10 @@ childend runapart(const std::function<std::string()> &, const std::vector<std::s
     start.hStdInput = nothing;
     start.hStdOutput = outwrite;
     start.hStdError = errwrite;
+    // A case that starts a child of its own answers through its own handle
+    // after it: the variable gets that back.
+    wchar_t outer[32];
+    const DWORD outerlength = GetEnvironmentVariableW(answervariable, outer, DWORD(std::size(outer)));
     SetEnvironmentVariableW(answervariable,
                             std::to_wstring(reinterpret_cast<uintptr_t>(answerwrite)).c_str());
     // Suspended until it is in the job, so that nothing it starts escapes;
@@ -348,7 +353,8 @@ childend runapart(const std::function<std::string()> &, const std::vector<std::s
     const bool started =
         length > 0 && CreateProcessW(self, command.data(), nullptr, nullptr, TRUE,
                                      DETACHED_PROCESS | CREATE_SUSPENDED, nullptr, nullptr, &start, &process);
-    SetEnvironmentVariableW(answervariable, nullptr);
+    SetEnvironmentVariableW(answervariable,
+                            outerlength > 0 && outerlength < std::size(outer) ? outer : nullptr);
     CloseHandle(answerwrite);
     CloseHandle(outwrite);
     CloseHandle(errwrite);
@@ -410,6 +416,58 @@ childend runapart(const std::function<std::string()> &, const std::vector<std::s
     else
         end.failure = "ended with code " + std::to_string(code) + " without an answer";
     return end;
+}
+
+// Windows has no fork: qvcheck runs itself with the hidden option, which
+// answers in its exit code.
+bool othercanwrite(const std::filesystem::path &path)
+{
+    wchar_t self[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
+    std::wstring command = quoted(std::wstring(self, length)) + L" " + wide(openforwritingoption) + L" " +
+                           quoted(path.wstring());
+    STARTUPINFOW start{};
+    start.cb = sizeof(start);
+    PROCESS_INFORMATION process{};
+    if (length == 0 || !CreateProcessW(self, command.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS,
+                                       nullptr, nullptr, &start, &process))
+        return false;
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return code == 0;
+}
+
+int openforwriting(const std::filesystem::path &path)
+{
+    const HANDLE file =
+        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return 1;
+    CloseHandle(file);
+    return 0;
+}
+
+std::filesystem::path libraryholding(const void *function)
+{
+    HMODULE module = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
+                                GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(function), &module))
+        return {};
+    wchar_t file[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameW(module, file, DWORD(std::size(file)));
+    return length > 0 && length < std::size(file) ? std::filesystem::path(std::wstring(file, length))
+                                                  : std::filesystem::path();
+}
+
+void killself()
+{
+    TerminateProcess(GetCurrentProcess(), 9);
+    std::abort();
 }
 
 // Each child is a new process, which inherits no thread's lock: one thread

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What the window's tests expect of its controls, written down once: which
-// inputs enable each of the fifteen controls that the refresh sets, which
-// one a running call leaves on, and the keyboard's tab order. The walk below
-// compares every widget of a window with these.
+// inputs enable each control that the refresh sets, which one a running
+// call leaves on, and the keyboard's tab order. The walk below compares
+// every widget of a window with these.
 #pragma once
 
 #include <QLatin1String>
@@ -63,7 +63,7 @@ inline constexpr rule rules[] = {
 inline constexpr const char *cancel = "Button3";
 
 // Tab goes from each to the next and from the last back to the first: the
-// nineteen controls of the design and the password's eye after Edit4.
+// controls of the design and the password's eye after Edit4.
 inline constexpr const char *taborder[] = {
     "Edit1",   "Edit3",   "Edit4",     "revealbutton", "Edit2",    "Button1", "Button2",
     "Button3", "Button4", "Memo1",     "Button5",      "Memo2",    "Button6", "Button7",
@@ -130,7 +130,10 @@ inline QString mismatches(const QWidget &form, int state, phase now)
                                  ? QLatin1String(widget->metaObject()->className()) + u" in "_s +
                                        widget->parentWidget()->objectName()
                                  : widget->objectName();
-        found << name + (expected(widget) ? u" disabled"_s : u" enabled"_s);
+        // A control that the design gained shows where its rule belongs.
+        const QString unruled =
+            governing(widget, form) ? QString() : u" (no rule for it in tests/console/expectedwindow.h)"_s;
+        found << name + (expected(widget) ? u" disabled"_s : u" enabled"_s) + unruled;
     }
     return found.join(u"; "_s);
 }

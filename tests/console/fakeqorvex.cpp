@@ -105,10 +105,21 @@ int32_t memorycall(const char *function, const uint8_t *input, uint8_t *output, 
     return s_script.code;
 }
 
+template <class...> constexpr bool noshape = false;
+
 // One overload a shape of the entry points, by their parameters.
 struct named
 {
     const char *function;
+
+    // A shape with no overload below: an exact one wins over this.
+    template <class... Parameters> int32_t operator()(Parameters...) const
+    {
+        static_assert(
+            noshape<Parameters...>,
+            "a shape of qorvexentrypoints.h with no overload of named in tests/console/fakeqorvex.cpp");
+        return 0;
+    }
 
     int32_t operator()(const char16_t *source, const char16_t *destination, const char16_t *password,
                        qv_progress callback) const

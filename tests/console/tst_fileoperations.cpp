@@ -140,8 +140,10 @@ void tst_fileoperations::prepare(const QString &operation)
         form->Edit3->setText(path(u"out.enc"_s));
     } else if (operation == u"delete"_s) {
         form->Edit2->setText(path(u"victim.bin"_s));
-    } else {
+    } else if (operation == u"decode"_s) {
         form->Edit3->setText(path(u"encoded.bin"_s));
+    } else {
+        qFatal("no file operation is named %s", qPrintable(operation));
     }
     QVERIFY(button(operation)->isEnabled());
 }

@@ -173,6 +173,9 @@ void tst_keyboard::taborder()
         walked << nameof(QApplication::focusWidget());
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     }
+    for (const QString &name : walked)
+        QVERIFY2(order.contains(name),
+                 qPrintable(name + u" is not in taborder in tests/console/expectedwindow.h"_s));
     QCOMPARE(walked, order + QStringList{order.front()});
 }
 

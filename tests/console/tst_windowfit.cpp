@@ -170,6 +170,9 @@ void tst_windowfit::designgeometry()
 {
     fontsize reference(windowfit::referencepointsize);
     TForm1 form;
+    for (const QString &name : sortednames(controls(form)))
+        QVERIFY2(designnames().contains(name),
+                 qPrintable(name + u" has no row in design in tests/console/tst_windowfit.cpp"_s));
     QCOMPARE(sortednames(controls(form)), designnames());
     for (const auto &[name, drawn] : design) {
         auto *control = form.findChild<QWidget *>(QLatin1String(name));

@@ -16,7 +16,15 @@ namespace support {
 
 namespace {
 
-// One overload a shape of the entry points.
+template <class> constexpr bool noshape = false;
+
+// One overload a shape of the entry points; an exact one wins over this.
+template <class Function> int invoke(Function, callinputs &)
+{
+    static_assert(noshape<Function>,
+                  "a shape of qorvexentrypoints.h with no overload of invoke in tests/library/support.cpp");
+    return 0;
+}
 int invoke(int32_t (*function)(const char16_t *, const char16_t *, const char16_t *, qv_progress),
            callinputs &c)
 {

@@ -9,7 +9,7 @@ struct thisbuild
     QORVEX_FAULT_CALL
     {
         const auto rc = forward(arguments...);
-        if constexpr (fault::files<which> && !fault::removes<which>)
+        if constexpr (fault::writesfile<which>)
             if (rc == QV_CANCELLED)
                 fault::writepartial(fault::nth<fault::shapeof<which>::destination>(arguments...));
         return rc;

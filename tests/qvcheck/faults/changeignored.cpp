@@ -8,7 +8,7 @@ struct thisbuild
     QORVEX_FAULT_CALL
     {
         auto rc = forward(arguments...);
-        if constexpr (fault::files<which> && !fault::removes<which>)
+        if constexpr (fault::writesfile<which>)
             if (rc == QV_FILE_INVALID)
                 rc = QV_SUCCESS;
         return rc;

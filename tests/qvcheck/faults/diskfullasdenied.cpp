@@ -9,7 +9,7 @@ struct thisbuild
     QORVEX_FAULT_CALL
     {
         const auto rc = forward(arguments...);
-        if constexpr (fault::files<which> && !fault::removes<which>)
+        if constexpr (fault::writesfile<which>)
             return fault::answeredas(rc, QV_DISK_FULL, QV_ACCESS_DENIED);
         return rc;
     }

@@ -7,7 +7,7 @@ struct thisbuild
 {
     QORVEX_FAULT_CALL
     {
-        if constexpr (!fault::removes<which>) {
+        if constexpr (fault::haspassword<which>) {
             const char16_t *password = fault::nth<fault::shapeof<which>::password>(arguments...);
             if (password && *password == 0)
                 return decltype(forward(arguments...))(QV_INVALID_PARAMETER);

@@ -54,8 +54,13 @@ template <qv::family family, qv::direction direction> struct shape
     static_assert(unhandled<family>,
                   "a shape of qorvexentrypoints.h with no row in tests/qvcheck/faults/fault.h");
 };
+// The encoders and decoders of a family share one shape; each other
+// direction has a row of its own.
 template <qv::direction direction>
-requires(direction != qv::direction::remove) struct shape<qv::family::file, direction>
+concept codes = direction == qv::direction::encode || direction == qv::direction::decode;
+template <qv::direction direction>
+requires codes<direction>
+struct shape<qv::family::file, direction>
 {
     static constexpr size_t source = 0, destination = 1, password = 2, callback = 3;
 };
@@ -64,16 +69,30 @@ template <> struct shape<qv::family::file, qv::direction::remove>
     static constexpr size_t path = 0, callback = 1;
 };
 template <qv::direction direction>
-requires(direction != qv::direction::remove) struct shape<qv::family::stream, direction>
+requires codes<direction>
+struct shape<qv::family::stream, direction>
 {
     static constexpr size_t input = 0, output = 1, password = 2, callback = 3;
 };
 template <qv::direction direction>
-requires(direction != qv::direction::remove) struct shape<qv::family::memory, direction>
+requires codes<direction>
+struct shape<qv::family::memory, direction>
 {
     static constexpr size_t input = 0, output = 1, length = 2, password = 3, callback = 4;
 };
 template <qv::entrypoint which> using shapeof = shape<familyof<which>, directionof<which>>;
+
+// What a fault may touch, asked of the shape rather than of the direction,
+// so that a new shape is not taken for one it resembles: a call with a
+// password derives a key, a file call with a destination writes a file.
+template <qv::entrypoint which> constexpr bool haspassword = requires
+{
+    shapeof<which>::password;
+};
+template <qv::entrypoint which> constexpr bool writesfile = files<which> &&requires
+{
+    shapeof<which>::destination;
+};
 
 // The argument at index of a call.
 template <size_t index, class... Arguments> auto nth(Arguments... arguments)
@@ -101,7 +120,7 @@ auto withpassword(Change change, Forward forward, Arguments... arguments)
 {
     std::tuple<Arguments...> passed(arguments...);
     std::u16string changed;
-    if constexpr (!removes<which>) {
+    if constexpr (haspassword<which>) {
         const char16_t *&password = std::get<shapeof<which>::password>(passed);
         if (password) {
             changed = change(std::u16string(password));

@@ -8,7 +8,7 @@ struct thisbuild
     QORVEX_FAULT_CALL
     {
         const auto rc = forward(arguments...);
-        if constexpr (fault::files<which> && !fault::removes<which>) {
+        if constexpr (fault::writesfile<which>) {
             std::error_code error;
             if (rc == QV_ACCESS_DENIED &&
                 std::filesystem::is_directory(fault::pathof(fault::nth<1>(arguments...)), error))

@@ -10,7 +10,7 @@ struct thisbuild
     QORVEX_FAULT_CALL
     {
         const auto rc = forward(arguments...);
-        if constexpr (fault::files<which> && !fault::removes<which>)
+        if constexpr (fault::writesfile<which>)
             if (rc == QV_SHARING_VIOLATION) {
                 const auto source = fault::pathof(fault::nth<0>(arguments...));
                 const auto destination = fault::pathof(fault::nth<1>(arguments...));

@@ -15,7 +15,7 @@ struct thisbuild
 {
     QORVEX_FAULT_CALL
     {
-        if constexpr (!fault::removes<which>) {
+        if constexpr (fault::haspassword<which>) {
             // Written, so that the pages are the process's and not only
             // promised; where there is no room, the call goes on without.
             constexpr size_t size = size_t(64) << 20;

@@ -8,7 +8,7 @@ struct thisbuild
     QORVEX_FAULT_CALL
     {
         const auto rc = forward(arguments...);
-        if constexpr (fault::files<which> && !fault::removes<which>)
+        if constexpr (fault::writesfile<which>)
             if (rc == QV_SUCCESS)
                 std::filesystem::permissions(fault::pathof(fault::nth<1>(arguments...)),
                                              std::filesystem::perms(0644));

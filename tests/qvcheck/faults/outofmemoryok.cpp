@@ -13,7 +13,7 @@ struct thisbuild
         const auto rc = forward(arguments...);
         if (rc != QV_NOT_ENOUGH_MEMORY)
             return rc;
-        if constexpr (fault::files<which> && !fault::removes<which>)
+        if constexpr (fault::writesfile<which>)
             fault::writepartial(fault::nth<fault::shapeof<which>::destination>(arguments...));
         if constexpr (fault::memory<which>)
             std::memset(fault::nth<fault::shapeof<which>::output>(arguments...), 0x5A,

@@ -11,7 +11,7 @@ struct thisbuild
     QORVEX_FAULT_CALL
     {
         const auto rc = forward(arguments...);
-        if constexpr (fault::files<which> && !fault::removes<which>)
+        if constexpr (fault::writesfile<which>)
             if (rc == QV_SUCCESS)
                 (void)!chown(fault::pathof(fault::nth<1>(arguments...)).c_str(), geteuid(), getegid());
         return rc;

@@ -10,7 +10,7 @@ struct thisbuild
 {
     QORVEX_FAULT_CALL
     {
-        if constexpr (!fault::removes<which>) {
+        if constexpr (fault::haspassword<which>) {
             const char16_t *password = fault::nth<fault::shapeof<which>::password>(arguments...);
             s_lastpassword.clear();
             for (const char16_t *unit = password; unit && *unit; ++unit)

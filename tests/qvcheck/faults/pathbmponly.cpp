@@ -25,7 +25,7 @@ struct thisbuild
             const char16_t *&from = std::get<0>(passed);
             if (from)
                 from = (first = bmponly(from)).c_str();
-            if constexpr (!fault::removes<which>) {
+            if constexpr (fault::writesfile<which>) {
                 const char16_t *&to = std::get<fault::shapeof<which>::destination>(passed);
                 if (to)
                     to = (second = bmponly(to)).c_str();

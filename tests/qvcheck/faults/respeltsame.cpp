@@ -9,7 +9,7 @@ struct thisbuild
 {
     QORVEX_FAULT_CALL
     {
-        if constexpr (fault::files<which> && !fault::removes<which>) {
+        if constexpr (fault::writesfile<which>) {
             const char16_t *source = fault::nth<0>(arguments...), *destination = fault::nth<1>(arguments...);
             std::error_code error;
             if (source && destination && std::u16string_view(source) != destination &&

@@ -30,7 +30,7 @@ struct thisbuild
         if constexpr (fault::files<which>) {
             if (std::get<0>(passed))
                 std::get<0>(passed) = (source = mended(std::get<0>(passed))).c_str();
-            if constexpr (!fault::removes<which>)
+            if constexpr (fault::writesfile<which>)
                 if (std::get<1>(passed))
                     std::get<1>(passed) = (destination = mended(std::get<1>(passed))).c_str();
         }

@@ -14,7 +14,7 @@ struct thisbuild
     {
         std::tuple<Arguments...> passed(arguments...);
         std::u16string target;
-        if constexpr (fault::files<which> && !fault::removes<which>) {
+        if constexpr (fault::writesfile<which>) {
             const char16_t *destination = std::get<1>(passed);
             std::error_code error;
             if (destination && std::filesystem::is_symlink(fault::pathof(destination), error)) {

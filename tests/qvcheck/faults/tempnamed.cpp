@@ -13,7 +13,7 @@ struct thisbuild
     QORVEX_FAULT_CALL
     {
         const auto rc = forward(arguments...);
-        if constexpr (fault::files<which> && !fault::removes<which>) {
+        if constexpr (fault::writesfile<which>) {
             const char16_t *source = fault::nth<fault::shapeof<which>::source>(arguments...);
             std::error_code error;
             const auto size =

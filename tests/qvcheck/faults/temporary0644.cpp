@@ -20,7 +20,7 @@ struct thisbuild
 {
     QORVEX_FAULT_CALL
     {
-        if constexpr (fault::files<which> && !fault::removes<which>) {
+        if constexpr (fault::writesfile<which>) {
             const char16_t *destination = fault::nth<fault::shapeof<which>::destination>(arguments...);
             s_folder = destination ? fault::pathof(destination).parent_path() : "";
             return fault::between<which>(opened, s_caller, forward, arguments...);

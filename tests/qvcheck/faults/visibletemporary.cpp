@@ -31,7 +31,7 @@ struct thisbuild
 {
     QORVEX_FAULT_CALL
     {
-        if constexpr (fault::files<which> && !fault::removes<which>) {
+        if constexpr (fault::writesfile<which>) {
             const char16_t *destination = fault::nth<fault::shapeof<which>::destination>(arguments...);
             s_visible = {nullptr, destination ? fault::pathof(destination).parent_path() : "", ""};
             const auto rc = fault::between<which>(named, s_visible.callback, forward, arguments...);
