@@ -3,10 +3,11 @@
 # file, exactly which cases failed. Run as:
 #   cmake -DQVCHECK=<program> [-DEMULATOR=<x|y|...>] -DARGS=<a|b|...> -DCODE=<exit code>
 #         [-DOUTPUT=<regex>] [-DNOTOUTPUT=<regex>]
-#         [-DJUNIT=<file> -DFAILED=<id|id|...> [-DPROMISES=<id|id|...>]] [-DSCRATCH=<folder>]
-#         -P check.cmake
+#         [-DJUNIT=<file> -DFAILED=<id|id|...> [-DPROMISES=<id|id|...>] [-DSKIPPED=<id|id|...>]]
+#         [-DSCRATCH=<folder>] -P check.cmake
 # With PROMISES, each of those promise ids must be named by a case that
-# failed: a broken build is caught on the promises it breaks.
+# failed: a broken build is caught on the promises it breaks. With SKIPPED,
+# every case that skipped must be one that it names (it may name more).
 # With SCRATCH, qvcheck works inside that folder, made empty, and must leave
 # it empty whatever its cases did. No process that it started may be left
 # running once it has ended: each carries a mark in its environment, by
@@ -14,6 +15,14 @@
 # that the output must not match.
 # Lists are joined with | since the arguments may hold blanks. A failed
 # case is named by its id or by a pattern, where * stands for any characters.
+# patternregex(out pattern): the regex of a case id pattern, * for any
+# characters.
+function(patternregex out pattern)
+  string(REGEX REPLACE "([.+?^$()])" "\\\\\\1" regex "${pattern}")
+  string(REPLACE "*" ".*" regex "${regex}")
+  set(${out} "${regex}" PARENT_SCOPE)
+endfunction()
+
 string(REPLACE "|" ";" arguments "${ARGS}")
 string(REPLACE "|" ";" emulator "${EMULATOR}")
 if(JUNIT)
@@ -76,8 +85,7 @@ if(JUNIT)
   set(unexpected)
   set(unmet)
   foreach(pattern IN LISTS patterns)
-    string(REGEX REPLACE "([.+?^$()])" "\\\\\\1" regex "${pattern}")
-    string(REPLACE "*" ".*" regex "${regex}")
+    patternregex(regex "${pattern}")
     set(met FALSE)
     foreach(name IN LISTS failed)
       if(name MATCHES "^${regex}$")
@@ -94,6 +102,29 @@ if(JUNIT)
       list(APPEND unexpected "${name}")
     endif()
   endforeach()
+  if(DEFINED SKIPPED)
+    string(REPLACE "|" ";" allowed "${SKIPPED}")
+    set(unallowed)
+    foreach(line IN LISTS cases)
+      if(line MATCHES "<skipped")
+        string(REGEX REPLACE "^<testcase name=\"([^\"]*)\".*" "\\1" name "${line}")
+        set(allowedhere FALSE)
+        foreach(pattern IN LISTS allowed)
+          patternregex(regex "${pattern}")
+          if(name MATCHES "^${regex}$")
+            set(allowedhere TRUE)
+          endif()
+        endforeach()
+        if(NOT allowedhere)
+          list(APPEND unallowed "${name}")
+        endif()
+      endif()
+    endforeach()
+    if(unallowed)
+      string(REPLACE ";" "\n  " unallowed "${unallowed}")
+      message(FATAL_ERROR "skipped but not expected to:\n  ${unallowed}")
+    endif()
+  endif()
   if(unexpected OR unmet)
     string(REPLACE ";" "\n  " unexpected "${unexpected}")
     string(REPLACE ";" "\n  " unmet "${unmet}")
