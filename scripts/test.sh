@@ -53,7 +53,7 @@ windowsqtpid=$!
 for preset in default asan fuzz windows; do
   echo "=== $preset, at ${SECONDS} s ==="
   # The default build's qvcheck self-test runs every case on each broken
-  # build where there are cores for it (about 80 core-minutes), and only
+  # build where there are cores for it (most of a core-minute a row), and only
   # the cases each must fail elsewhere.
   everycase=OFF
   if [ "$preset" = default ] && [ "$jobs" -ge 8 ]; then
