@@ -212,26 +212,16 @@ observation linkedatfirst(context &c)
 
 void addeachreportcases(std::vector<testcase> &table)
 {
-    for (entrypoint op : {entrypoint::encodefile_qv, entrypoint::decodefile_qv}) {
-        const operationrow &row = operations().at(size_t(op));
-        table.push_back({"locked." + row.id,
-                         "files locked at every report, " + row.label,
-                         "0, source and destination locked at every report",
-                         row.needs,
-                         "",
-                         [op](context &c) { return locked(c, op); },
-                         {"encodefile.lock"}});
-    }
-    for (entrypoint op : {entrypoint::encodefile_qv, entrypoint::decodefile_qv}) {
-        const operationrow &row = operations().at(size_t(op));
-        table.push_back({"sourceshared." + row.id,
-                         "source opened for writing at every report, " + row.label,
-                         "writable before the call, 0, no writer at any report",
-                         row.needs,
-                         "",
-                         [op](context &c) { return sourceshared(c, op); },
-                         {"encodefile.sourceshared"}});
-    }
+    addfilecoders(table, {{"locked.",
+                           "files locked at every report, ",
+                           "0, source and destination locked at every report",
+                           [](context &c, entrypoint op) { return locked(c, op); },
+                           {"encodefile.lock"}}});
+    addfilecoders(table, {{"sourceshared.",
+                           "source opened for writing at every report, ",
+                           "writable before the call, 0, no writer at any report",
+                           [](context &c, entrypoint op) { return sourceshared(c, op); },
+                           {"encodefile.sourceshared"}}});
     const operationrow &deleting = operations().at(size_t(entrypoint::deletefile_qv));
     table.push_back({"locked.deletefile",
                      "file locked at every report, delete file",

@@ -92,37 +92,27 @@ observation deleted(context &c)
 
 void addfilecases(std::vector<testcase> &table)
 {
-    for (entrypoint op : {entrypoint::encodefile_qv, entrypoint::decodefile_qv}) {
-        const operationrow &row = rowof(op);
-        table.push_back({"samepath." + row.id,
-                         "same path, " + row.label,
-                         "87, source unchanged, nothing new",
-                         row.needs,
-                         "",
-                         [op](context &c) { return samefile(c, op, false); },
-                         {"codes.samefile", "encodefile.sourcekept"}});
-        table.push_back({"samefile." + row.id,
-                         "same file, another spelling, " + row.label,
-                         "87, source unchanged, nothing new",
-                         row.needs,
-                         "",
-                         [op](context &c) { return samefile(c, op, true); },
-                         {"codes.samefile", "encodefile.sourcekept"}});
-        table.push_back({"missing.source." + row.id,
-                         "missing source, " + row.label,
-                         "2, nothing new",
-                         row.needs,
-                         "",
-                         [op](context &c) { return missing(c, op, "none", "destination"); },
-                         {"codes.filenotfound", "codes.only"}});
-        table.push_back({"missing.folder." + row.id,
-                         "missing folder, " + row.label,
-                         "3, nothing new",
-                         row.needs,
-                         "",
-                         [op](context &c) { return missing(c, op, "source", "none/destination"); },
-                         {"codes.pathnotfound", "codes.only"}});
-    }
+    addfilecoders(table,
+                  {{"samepath.",
+                    "same path, ",
+                    "87, source unchanged, nothing new",
+                    [](context &c, entrypoint op) { return samefile(c, op, false); },
+                    {"codes.samefile", "encodefile.sourcekept"}},
+                   {"samefile.",
+                    "same file, another spelling, ",
+                    "87, source unchanged, nothing new",
+                    [](context &c, entrypoint op) { return samefile(c, op, true); },
+                    {"codes.samefile", "encodefile.sourcekept"}},
+                   {"missing.source.",
+                    "missing source, ",
+                    "2, nothing new",
+                    [](context &c, entrypoint op) { return missing(c, op, "none", "destination"); },
+                    {"codes.filenotfound", "codes.only"}},
+                   {"missing.folder.",
+                    "missing folder, ",
+                    "3, nothing new",
+                    [](context &c, entrypoint op) { return missing(c, op, "source", "none/destination"); },
+                    {"codes.pathnotfound", "codes.only"}}});
     const operationrow &deleting = rowof(entrypoint::deletefile_qv);
     table.push_back({"missing.source.deletefile",
                      "missing file, delete file",

@@ -120,30 +120,21 @@ observation deletethroughlink(context &c)
 
 void addlinkcases(std::vector<testcase> &table)
 {
-    for (entrypoint op : {entrypoint::encodefile_qv, entrypoint::decodefile_qv}) {
-        const operationrow &row = operations().at(size_t(op));
-        table.push_back({"symlink.destination." + row.id,
-                         "destination a symlink, " + row.label,
-                         "0, link replaced, target's mode and owner, target unchanged",
-                         row.needs,
-                         "",
-                         [op](context &c) { return symlinkdestination(c, op); },
-                         {"encodefile.symlink"}});
-        table.push_back({"hardlink.samefile." + row.id,
-                         "destination a hard link of the source, " + row.label,
-                         "87, source unchanged, nothing new",
-                         row.needs,
-                         "",
-                         [op](context &c) { return sourcealias(c, op, alias::hardlink); },
-                         {"codes.samefile"}});
-        table.push_back({"symlink.samefile." + row.id,
-                         "destination a symlink to the source, " + row.label,
-                         "87, source unchanged, nothing new",
-                         row.needs,
-                         "",
-                         [op](context &c) { return sourcealias(c, op, alias::symlink); },
-                         {"codes.samefile"}});
-    }
+    addfilecoders(table, {{"symlink.destination.",
+                           "destination a symlink, ",
+                           "0, link replaced, target's mode and owner, target unchanged",
+                           [](context &c, entrypoint op) { return symlinkdestination(c, op); },
+                           {"encodefile.symlink"}},
+                          {"hardlink.samefile.",
+                           "destination a hard link of the source, ",
+                           "87, source unchanged, nothing new",
+                           [](context &c, entrypoint op) { return sourcealias(c, op, alias::hardlink); },
+                           {"codes.samefile"}},
+                          {"symlink.samefile.",
+                           "destination a symlink to the source, ",
+                           "87, source unchanged, nothing new",
+                           [](context &c, entrypoint op) { return sourcealias(c, op, alias::symlink); },
+                           {"codes.samefile"}}});
     const operationrow &deleting = operations().at(size_t(entrypoint::deletefile_qv));
     table.push_back({"symlink.deletefile",
                      "delete through a symbolic link",

@@ -161,30 +161,21 @@ observation diskfull(context &c, entrypoint op)
 
 void addprivilegecases(std::vector<testcase> &table)
 {
-    for (entrypoint op : {entrypoint::encodefile_qv, entrypoint::decodefile_qv}) {
-        const operationrow &row = operations().at(size_t(op));
-        table.push_back({"readonly.destination." + row.id,
-                         "read-only destination, " + row.label,
-                         "5, destination untouched, nothing new",
-                         row.needs,
-                         "",
-                         [op](context &c) { return readonly(c, op); },
-                         {"encodefile.accessdenied"}});
-        table.push_back({"owner.replaced." + row.id,
-                         "another owner's file replaced by root, " + row.label,
-                         "0, owner and group kept, mode 3755",
-                         row.needs,
-                         "",
-                         [op](context &c) { return ownerkept(c, op); },
-                         {"encodefile.owner", "encodefile.specialbits"}});
-        table.push_back({"diskfull." + row.id,
-                         "full disk, " + row.label,
-                         "112, destination untouched, nothing new",
-                         row.needs,
-                         "",
-                         [op](context &c) { return diskfull(c, op); },
-                         {"codes.diskfull", "encodefile.atomic"}});
-    }
+    addfilecoders(table, {{"readonly.destination.",
+                           "read-only destination, ",
+                           "5, destination untouched, nothing new",
+                           [](context &c, entrypoint op) { return readonly(c, op); },
+                           {"encodefile.accessdenied"}},
+                          {"owner.replaced.",
+                           "another owner's file replaced by root, ",
+                           "0, owner and group kept, mode 3755",
+                           [](context &c, entrypoint op) { return ownerkept(c, op); },
+                           {"encodefile.owner", "encodefile.specialbits"}},
+                          {"diskfull.",
+                           "full disk, ",
+                           "112, destination untouched, nothing new",
+                           [](context &c, entrypoint op) { return diskfull(c, op); },
+                           {"codes.diskfull", "encodefile.atomic"}}});
 }
 
 } // namespace qvcheck

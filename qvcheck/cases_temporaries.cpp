@@ -319,33 +319,21 @@ observation cutsteps(context &c)
 
 void addtemporarycases(std::vector<testcase> &table)
 {
-    for (entrypoint op : {entrypoint::encodefile_qv, entrypoint::decodefile_qv}) {
-        const operationrow &row = operations().at(size_t(op));
-        table.push_back({"unnamed." + row.id,
-                         "no new name in the folder at any report, " + row.label,
-                         "0, no new name at any report",
-                         row.needs,
-                         "",
-                         [op](context &c) { return unnamed(c, op); },
-                         {"encodefile.unnamed"}});
-        table.push_back({"private." + row.id,
-                         "the open temporary only its owner's, " + row.label,
-                         "0, the temporary 0600 or stricter",
-                         row.needs,
-                         "",
-                         [op](context &c) { return privatetemporary(c, op); },
-                         {"encodefile.private"}});
-    }
-    for (entrypoint op : {entrypoint::encodefile_qv, entrypoint::decodefile_qv}) {
-        const operationrow &row = operations().at(size_t(op));
-        table.push_back({"killed." + row.id,
-                         "the process killed in the middle, " + row.label,
-                         "killed in the middle, the output left as .qv<24 hex digits>.tmp",
-                         row.needs,
-                         "",
-                         [op](context &c) { return killedoutput(c, op); },
-                         {"encodefile.leftover"}});
-    }
+    addfilecoders(table, {{"unnamed.",
+                           "no new name in the folder at any report, ",
+                           "0, no new name at any report",
+                           [](context &c, entrypoint op) { return unnamed(c, op); },
+                           {"encodefile.unnamed"}},
+                          {"private.",
+                           "the open temporary only its owner's, ",
+                           "0, the temporary 0600 or stricter",
+                           [](context &c, entrypoint op) { return privatetemporary(c, op); },
+                           {"encodefile.private"}}});
+    addfilecoders(table, {{"killed.",
+                           "the process killed in the middle, ",
+                           "killed in the middle, the output left as .qv<24 hex digits>.tmp",
+                           [](context &c, entrypoint op) { return killedoutput(c, op); },
+                           {"encodefile.leftover"}}});
     const operationrow &deleting = operations().at(size_t(entrypoint::deletefile_qv));
     table.push_back({"delete.renamedfirst",
                      "delete file, its name gone at the first report",

@@ -55,6 +55,16 @@ bool deriveskey(qv::entrypoint op)
     throw std::logic_error("a direction outside the list");
 }
 
+void addfilecoders(std::vector<testcase> &table, const std::vector<filecoderrow> &rows)
+{
+    for (qv::entrypoint op : {qv::entrypoint::encodefile_qv, qv::entrypoint::decodefile_qv}) {
+        const operationrow &row = operations().at(size_t(op));
+        for (const filecoderrow &r : rows)
+            table.push_back({r.prefix + row.id, r.what + row.label, r.expected, row.needs, "",
+                             [op, observe = r.observe](context &c) { return observe(c, op); }, r.promises});
+    }
+}
+
 bool decodes(qv::entrypoint op)
 {
     return qv::infoof(op).direction == qv::direction::decode;

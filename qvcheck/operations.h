@@ -21,6 +21,21 @@ struct operationrow
 // One row an entry point, in the header's order.
 const std::vector<operationrow> &operations();
 
+// A case that encode file and decode file each get: its id and name are
+// prefix and what followed by the operation's id and label.
+struct filecoderrow
+{
+    std::string prefix;
+    std::string what;
+    std::string expected;
+    std::function<observation(context &, qv::entrypoint)> observe;
+    std::vector<std::string_view> promises;
+};
+
+// The rows' cases for encode file, then for decode file, each in the rows'
+// order.
+void addfilecoders(std::vector<testcase> &table, const std::vector<filecoderrow> &rows);
+
 bool decodes(qv::entrypoint op);
 // Whether op derives a key from a password, with its 64 MiB.
 bool deriveskey(qv::entrypoint op);
